@@ -15,7 +15,8 @@ bool NamesCacheFolder(FcConfig* config) {
 FcConfig* LoadFontConfiguration() {
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) return nullptr;
-    if (FcConfigParseAndLoad(config, nullptr, FcTrue) && NamesCacheFolder(config) && FcConfigBuildFonts(config))
+    if (FcConfigParseAndLoad(config, nullptr, FcTrue) && NamesCacheFolder(config) &&
+        FcConfigBuildFonts(config))
         return config;
     FcConfigDestroy(config);
     return nullptr;

@@ -63,7 +63,8 @@ TEST(FontConfiguration, AnswersAsTheLibrarysOwnStartWithoutReadingItsSampleConfi
         EXPECT_EQ(Answer(own.get(), request), Answer(library.get(), request)) << request;
     const auto files = ListedFiles(own.get());
     EXPECT_FALSE(files.empty());
-    for (const auto& [name, enabled] : files) EXPECT_TRUE(enabled) << name << " was read without taking effect";
+    for (const auto& [name, enabled] : files)
+        EXPECT_TRUE(enabled) << name << " was read without taking effect";
 }
 
 // A configuration file named for one case instead of the one the tests use.
