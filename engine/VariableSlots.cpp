@@ -19,6 +19,14 @@ VariableReference VariableReference::Of(std::string_view name, std::string_view 
     return {name, scope, hash(name) ^ (scope.empty() ? 0 : hash(scope) * 0x9E3779B97F4A7C15ull)};
 }
 
+const TCalcEvaluator::ReadValue& VariableSlots::Slot::NumberReading() const {
+    if (!numberRead_) {
+        number_ = TCalcEvaluator::ReadWithDefaults(value_);
+        numberRead_ = true;
+    }
+    return number_;
+}
+
 VariableSlots::Stamp VariableSlots::StoresStamp(const VariableStore& userStore,
                                                 const VariableStore& localStore) {
     return {userStore.GetChangeCount(), localStore.GetChangeCount()};
@@ -58,7 +66,7 @@ const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const Variabl
 }
 
 VariableSlots::Slot* VariableSlots::SlotToKeep(const Stamp& stamp, const VariableReference& reference,
-                                              size_t valueSize) {
+                                               size_t valueSize) {
     if (!stamp.IsCounted() || valueSize > kLongestKept || reference.name.size() > kLongestKept ||
         reference.scope.size() > kLongestKept)
         return nullptr;
@@ -84,17 +92,20 @@ void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference,
     Slot* slot = SlotToKeep(stamp, reference, value.size());
     if (slot == nullptr) return;
     slot->value_ = value;
+    slot->numberRead_ = false;
     slot->found_ = found;
     slot->shape_ = {found ? 1 : 0, 0, 0};
     slot->stamped_ = &stamped;
     slot->clockBefore_ = clockBefore;
 }
 
-void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& reference, const VariableShape& shape,
-                              const VariableStore& stamped, uint32_t clockBefore) {
+void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& reference,
+                              const VariableShape& shape, const VariableStore& stamped,
+                              uint32_t clockBefore) {
     Slot* slot = SlotToKeep(stamp, reference, 0);
     if (slot == nullptr) return;
     slot->value_.clear();
+    slot->numberRead_ = false;
     slot->found_ = true;
     slot->shape_ = shape;
     slot->stamped_ = &stamped;
