@@ -441,7 +441,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                       uint8_t htmlEncode, uint8_t sqlEncode);
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
-    bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
+    // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.
+    bool DecideEquality(const CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one; the tags of
     // a condition give values escaped for it.
@@ -474,9 +475,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The value a plain read gives: a range of the current row's cell, or of the kept read, which lasts
     // until the next variable read keeps another. False when it is not at hand that way or the expansion
     // may not start.
-    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value);
-    // The same for a read of variable, else (null) of column; reading, when given, takes the kept read's
-    // reading as a number (VariableSlots::Slot::NumberReading), null for a cell.
+    // reading, when given, takes the kept read's reading as a number (VariableSlots::Slot::NumberReading);
+    // it is left as it is for a cell.
+    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value,
+                        const TCalcEvaluator::ReadValue** reading = nullptr);
+    // The same for a read of variable, else (null) of column.
     bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
                         std::string_view& value, const TCalcEvaluator::ReadValue** reading = nullptr);
     // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
@@ -505,10 +508,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
                                      uint8_t htmlEncode, CText& value);
     // The condition of opener decided on the comparison read with its text's form, the value of its plain
-    // read (if any) compared in place; text takes the condition built when the comparison leaves it to the
-    // full evaluation. False, nothing read, when the opener has no such comparison or its value is not at
-    // hand that way.
-    bool DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds);
+    // read (if any) compared in place; the condition is built in the depth's first value buffer when the
+    // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
+    // comparison or its value is not at hand that way.
+    bool DecideParsedComparison(const CTagIterator& opener, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

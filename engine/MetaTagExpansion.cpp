@@ -188,17 +188,17 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
 }
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
-                                           std::string_view& value) {
+                                           std::string_view& value,
+                                           const TCalcEvaluator::ReadValue** reading) {
     if (read.column != 0) return ReadPlainValue(nullptr, read.column, bodyText, value);
     const VariableReference variable = read.Variable();
-    return ReadPlainValue(&variable, 0, bodyText, value);
+    return ReadPlainValue(&variable, 0, bodyText, value, reading);
 }
 
 bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, uint32_t column,
                                            int32_t bodyText, std::string_view& value,
                                            const TCalcEvaluator::ReadValue** reading) {
     if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
-    if (reading != nullptr) *reading = nullptr;
     // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
     if (variable == nullptr) return LoopRowCell(*this, column, value);
     // An object reference in body text is rendered by the full read.

@@ -168,8 +168,8 @@ class ParsedText {
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
     PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
     // PlainReadOf of a tag split from the text: its name and words read now.
-    static bool PlainReadOfWords(const CTagIterator& tag, std::optional<VariableReference>& variable,
-                                 uint32_t& column);
+    [[gnu::cold]] static bool PlainReadOfWords(const CTagIterator& tag,
+                                               std::optional<VariableReference>& variable, uint32_t& column);
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
