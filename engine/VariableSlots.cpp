@@ -66,7 +66,7 @@ const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const Variabl
 }
 
 VariableSlots::Slot* VariableSlots::SlotToKeep(const Stamp& stamp, const VariableReference& reference,
-                                               size_t valueSize) {
+                                              size_t valueSize) {
     if (!stamp.IsCounted() || valueSize > kLongestKept || reference.name.size() > kLongestKept ||
         reference.scope.size() > kLongestKept)
         return nullptr;
@@ -99,9 +99,8 @@ void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference,
     slot->clockBefore_ = clockBefore;
 }
 
-void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& reference,
-                              const VariableShape& shape, const VariableStore& stamped,
-                              uint32_t clockBefore) {
+void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& reference, const VariableShape& shape,
+                              const VariableStore& stamped, uint32_t clockBefore) {
     Slot* slot = SlotToKeep(stamp, reference, 0);
     if (slot == nullptr) return;
     slot->value_.clear();
