@@ -102,46 +102,63 @@ bool EndsWithWrittenStar(const CTagIterator& opener, const ParsedOperand* operan
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    // A decision reads at most two values: the depth's first two value buffers, left empty for the next.
+    const ConditionTest test = TestOf(opener);
+    bool holds = false;
+    // A comparison the form keeps is decided without value buffers.
+    if (test == ConditionTest::kNone ||
+        (test == ConditionTest::kExpression && DecideParsedComparison(opener, holds)))
+        return holds;
+    // Any other decision reads at most two values: the depth's first two value buffers, left empty for the
+    // next.
     ExpansionBuffers& buffers = BuffersOfDepth();
-    const bool holds = DecideCondition(opener, buffers.values[0], buffers.values[1]);
-    ExpansionBuffers::Release(buffers.values[0]);
+    CText& value = buffers.values[0];
+    if (test == ConditionTest::kExpression) {
+        ExpandOperand(opener, 0, value, 0);
+        holds = DecideExpandedCondition(value);
+    } else if (test == ConditionTest::kEqual) {
+        holds = DecideEquality(opener, value, buffers.values[1]);
+    } else {
+        ParsedOperand kept;
+        const TCalcEvaluator::ReadValue* reading = nullptr;
+        holds = ReadOperand(opener, ParsedOperandOf(opener, 0, kept), 0, value, 0, &reading).empty();
+    }
+    ExpansionBuffers::Release(value);
     ExpansionBuffers::Release(buffers.values[1]);
     return holds;
 }
 
-bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
-    value.Clear();
-    const ConditionTest test = TestOf(opener);
-    if (test == ConditionTest::kExpression) {
-        bool holds = false;
-        if (DecideParsedComparison(opener, value, holds)) return holds;
-        ExpandOperand(opener, 0, value, 0);
-        return DecideExpandedCondition(value);
+bool TEngineRequestContext::DecideEquality(const CTagIterator& opener, CText& value, CText& second) {
+    ParsedOperand firstKept, secondKept;
+    const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
+    const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
+    // Operands that read values at most assign nothing, so the number characters can be read before
+    // them, and kept reads compared where they are kept: no variable is read after them.
+    const bool readsValues =
+        ReadsAtMostAValue(firstOperand, false) && ReadsAtMostAValue(secondOperand, false);
+    TCalcEvaluator* evaluator = readsValues ? &ComparisonEvaluator() : nullptr;
+    const TCalcEvaluator::ReadValue* firstReading = nullptr;
+    std::string_view first =
+        ReadOperand(opener, firstOperand, 0, value, 0, readsValues ? &firstReading : nullptr);
+    // A kept read lasts until the next read keeps another, and the second value's expansion may change
+    // the array a cell of the first is read from, unless it reads no more than one value.
+    const bool secondTakenAsWritten = ReadsAtMostAValue(secondOperand, true) && OperandStaysAsRead();
+    const bool copied = firstReading != nullptr ? !secondTakenAsWritten
+                                                : !ReadsAtMostAValue(firstOperand, true) &&
+                                                      !ReadsAtMostAValue(secondOperand, false);
+    if (first.data() != Chars(value) && copied) {
+        value.Assign(first.data(), static_cast<uint32_t>(first.size()));
+        first = ViewOf(value);
+        firstReading = nullptr;
     }
-    if (test == ConditionTest::kEqual) {
-        ParsedOperand firstKept, secondKept;
-        const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
-        const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
-        std::string_view first = ReadOperand(opener, firstOperand, 0, value, 0);
-        // The second value's expansion may change the array a cell of the first is read from, unless it
-        // reads no more than one value.
-        if (first.data() != Chars(value) && !ReadsAtMostAValue(firstOperand, true) &&
-            !ReadsAtMostAValue(secondOperand, false)) {
-            value.Assign(first.data(), static_cast<uint32_t>(first.size()));
-            first = ViewOf(value);
-        }
-        const std::string_view other = ReadOperand(opener, secondOperand, 1, second, 1);
-        return ComparisonEvaluator().CompareValues(first, KeptReading(firstOperand, first),
-                                                   EndsWithWrittenStar(opener, firstOperand, 0), other,
-                                                   KeptReading(secondOperand, other),
-                                                   EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
-    }
-    if (test == ConditionTest::kEmpty) {
-        ParsedOperand kept;
-        return ReadOperand(opener, ParsedOperandOf(opener, 0, kept), 0, value, 0).empty();
-    }
-    return false;
+    const TCalcEvaluator::ReadValue* otherReading = nullptr;
+    const std::string_view other =
+        ReadOperand(opener, secondOperand, 1, second, 1, readsValues ? &otherReading : nullptr);
+    if (evaluator == nullptr) evaluator = &ComparisonEvaluator();
+    return evaluator->CompareValues(
+               first, firstReading != nullptr ? firstReading : KeptReading(firstOperand, first),
+               EndsWithWrittenStar(opener, firstOperand, 0), other,
+               otherReading != nullptr ? otherReading : KeptReading(secondOperand, other),
+               EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
 }
 
 const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot,
@@ -165,18 +182,22 @@ bool TEngineRequestContext::OperandStaysAsRead() const {
 }
 
 std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, const ParsedOperand* operand,
-                                                    size_t slot, CText& value, int32_t bodyText) {
+                                                    size_t slot, CText& value, int32_t bodyText,
+                                                    const TCalcEvaluator::ReadValue** reading) {
+    if (reading != nullptr) *reading = nullptr;
     if (operand != nullptr && OperandStaysAsRead()) {
         // A text without tags is its value as the form holds it; a plain read without text around it is
         // the value read, counted as the tag's output.
         if (!operand->hasTags) return operand->text;
         const PlainOperandRead& read = operand->plainRead;
         std::string_view tagValue;
+        const TCalcEvaluator::ReadValue* kept = nullptr;
         if (read.Before().empty() && read.After().empty() && read.IsPlain() &&
-            ReadPlainValue(read, bodyText, tagValue)) {
+            ReadPlainValue(read, bodyText, tagValue, &kept)) {
             CountWork(tagValue.size());
-            if (read.column != 0) return tagValue;
-            // A kept read lasts only until the next read keeps another: the caller gets a copy of its own.
+            if (reading != nullptr) *reading = kept;
+            if (read.column != 0 || reading != nullptr) return tagValue;
+            // A kept read lasts only until the next read keeps another: a caller that reads on gets a copy.
             value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
             return ViewOf(value);
         }
@@ -185,7 +206,7 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
     return ViewOf(value);
 }
 
-bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds) {
+bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, bool& holds) {
     const ParsedText* parsed = ParsedFormOf(opener);
     VariableReference variable;
     uint32_t column = 0;
@@ -195,17 +216,21 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
             : nullptr;
     if (comparison == nullptr || !OperandStaysAsRead()) return false;
     const bool reads = column != 0 || !variable.name.empty();
+    // Read before the value: a kept read lasts until the next read keeps another.
+    const TCalcEvaluator& evaluator = ComparisonEvaluator();
     std::string_view value;
+    const TCalcEvaluator::ReadValue* reading = nullptr;
     bool goOn = true;
     if (reads) {
-        if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value)) return false;
+        if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value, &reading)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
         goOn = CountWork(value.size());
     }
-    if (goOn && ComparisonEvaluator().DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds))
+    if (goOn && evaluator.DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds, reading))
         return true;
     // Left to the full evaluation: the condition's marked text, which the form does not keep, with the value
-    // in place of its read.
+    // in place of its read, in the depth's first value buffer.
+    CText& text = BuffersOfDepth().values[0];
     CText marked;
     ParsedText::MarkCondition(opener, marked);
     if (reads) {
@@ -220,6 +245,7 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
         text = marked;
     }
     holds = DecideExpandedCondition(text);
+    ExpansionBuffers::Release(text);
     return true;
 }
 
@@ -310,7 +336,7 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
 
 bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags,
                                               uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
-                                              CText& output, std::string_view& value) {
+                                              CText& output, std::string_view& value, bool& unclosed) {
     // As EvaluateConditional takes a block, leaving a branch without tags as it is when an expansion may
     // start; an inline @IF is left to the handler.
     if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || IsInlineIf(tags) || workStopped_ ||
@@ -319,8 +345,12 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
     // Tags in an @ELSEIF's condition count as tags of the branches: the branch chosen is looked at then.
     const bool branchesWithoutTags = tags.TagsOfBranches() == CTagIterator::BranchTags::kNone;
     Branch branch;
-    // The block was found with the form, so this fails only as the handler would, before any decision.
-    if (!ChooseBranch(tags, output, branch)) return false;
+    // The block was found with the form, so this fails only as the handler would, before any decision: the
+    // tag stays as it stands.
+    if (!ChooseBranch(tags, output, branch)) {
+        unclosed = true;
+        return false;
+    }
     if (branch.from < 0) {
         ExpandMetaTags(output, -1, 0, htmlEncode, 1, sqlEncode);
         value = ViewOf(output);

@@ -426,9 +426,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // What @IF's handler gives for the current tag of tags, a tag of parsed, when it opens a block (no inline
     // condition) whose branches hold no tag and it has no ENCODING: the chosen branch as a range of the
     // text, or else (for the rest of an @ELSEIF chain made a block of its own) its expansion in output. The
-    // tag is widened as the handler widens it. False, nothing decided, for any other tag.
+    // tag is widened as the handler widens it. False, nothing decided, for any other tag, and for a block
+    // without a closer (unclosed set), which the handler too leaves as it stands.
     bool TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
-                           uint8_t htmlEncode, uint8_t sqlEncode, CText& output, std::string_view& value);
+                           uint8_t htmlEncode, uint8_t sqlEncode, CText& output, std::string_view& value,
+                           bool& unclosed);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
     // False, nothing changed, when the block has no closer.
@@ -439,17 +441,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                       uint8_t htmlEncode, uint8_t sqlEncode);
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
-    bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
+    // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.
+    bool DecideEquality(const CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one; the tags of
     // a condition give values escaped for it.
     void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
     // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
-    // without text around it (a cell of the current row, or the kept value copied into value), else of
-    // value expanded.
+    // without text around it (a cell of the current row, or the kept value: copied into value unless
+    // reading is given, which then takes its reading as a number), else of value expanded.
     // operand is the form's operand slot (ParsedOperandOf).
     std::string_view ReadOperand(const CTagIterator& opener, const ParsedOperand* operand, size_t slot,
-                                 CText& value, int32_t bodyText);
+                                 CText& value, int32_t bodyText, const TCalcEvaluator::ReadValue** reading);
     // Operand slot of a conditional opener as its text's form holds it, made in operand; null when it has
     // none.
     const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot,
@@ -472,10 +475,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The value a plain read gives: a range of the current row's cell, or of the kept read, which lasts
     // until the next variable read keeps another. False when it is not at hand that way or the expansion
     // may not start.
-    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value);
+    // reading, when given, takes the kept read's reading as a number (VariableSlots::Slot::NumberReading);
+    // it is left as it is for a cell.
+    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value,
+                        const TCalcEvaluator::ReadValue** reading = nullptr);
     // The same for a read of variable, else (null) of column.
     bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
-                        std::string_view& value);
+                        std::string_view& value, const TCalcEvaluator::ReadValue** reading = nullptr);
     // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
     // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is.
     bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -502,10 +508,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
                                      uint8_t htmlEncode, CText& value);
     // The condition of opener decided on the comparison read with its text's form, the value of its plain
-    // read (if any) compared in place; text takes the condition built when the comparison leaves it to the
-    // full evaluation. False, nothing read, when the opener has no such comparison or its value is not at
-    // hand that way.
-    bool DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds);
+    // read (if any) compared in place; the condition is built in the depth's first value buffer when the
+    // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
+    // comparison or its value is not at hand that way.
+    bool DecideParsedComparison(const CTagIterator& opener, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

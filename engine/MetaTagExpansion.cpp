@@ -188,14 +188,16 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
 }
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
-                                           std::string_view& value) {
+                                           std::string_view& value,
+                                           const TCalcEvaluator::ReadValue** reading) {
     if (read.column != 0) return ReadPlainValue(nullptr, read.column, bodyText, value);
     const VariableReference variable = read.Variable();
-    return ReadPlainValue(&variable, 0, bodyText, value);
+    return ReadPlainValue(&variable, 0, bodyText, value, reading);
 }
 
 bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, uint32_t column,
-                                           int32_t bodyText, std::string_view& value) {
+                                           int32_t bodyText, std::string_view& value,
+                                           const TCalcEvaluator::ReadValue** reading) {
     if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
     // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
     if (variable == nullptr) return LoopRowCell(*this, column, value);
@@ -203,6 +205,7 @@ bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, ui
     const VariableSlots::Slot* kept = serverState_.FindKeptRead(*this, *variable);
     if (kept == nullptr || (bodyText != 0 && MayBeObjectReference(kept->Value()))) return false;
     value = kept->Value();
+    if (reading != nullptr) *reading = &kept->NumberReading();
     return true;
 }
 
@@ -216,7 +219,9 @@ bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIte
         return false;
     std::optional<VariableReference> variable;
     uint32_t column = 0;
-    if (!parsed.PlainReadOf(tags, variable, column) ||
+    // Unless the general paths alone are taken the scanner reads the form: a tag it has no record of was
+    // split from a condition's words.
+    if (!parsed.PlainReadOf(tags, variable, column, !generalPathsOnly_) ||
         !ReadPlainValue(variable ? &*variable : nullptr, column, bodyText, value))
         return false;
     // Encoded for HTML text or escaped for a CALC expression, a value without the characters the encoding
@@ -405,10 +410,12 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
         return true;
     tags.TakeWords();
     output.Clear();
-    if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
+    bool unclosed = false;
+    if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value, unclosed)) {
         inPlace = value.data() != Chars(output);
         return true;
     }
+    if (unclosed) return false;
     inPlace = false;
     if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
     value = ViewOf(output);

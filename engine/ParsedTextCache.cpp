@@ -400,12 +400,19 @@ std::optional<VariableReference> ParsedText::PlainVariableOf(const CTagIterator&
     return VariableOf(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
 }
 
-bool ParsedText::PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable,
-                             uint32_t& column) const {
-    if (tag.ParsedForm() != &tags_) return false;
-    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
-    variable = VariableOf(facts);
-    column = ColumnOf(facts);
+bool ParsedText::PlainReadOfWords(const CTagIterator& tag, std::optional<VariableReference>& variable,
+                                  uint32_t& column) {
+    // As the parse keeps a plain read: the tag's name has the handler of @VAR or @COL, and one plain word.
+    const bool readsVariable = tag.NameIs("@VAR");
+    if ((!readsVariable && !tag.NameIs("@COL")) || HandlerNamed(tag.name) == nullptr) return false;
+    const std::string_view word = PlainWordOf(tag);
+    if (word.empty()) return false;
+    variable.reset();
+    column = 0;
+    if (readsVariable)
+        variable = VariableReference::Of(word, {});
+    else
+        column = ColumnNumber(word);
     return variable.has_value() || column != 0;
 }
 

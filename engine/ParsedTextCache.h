@@ -102,9 +102,17 @@ class ParsedText {
     // "@@name") with no other word and no tag in the name; none for any other tag.
     std::optional<VariableReference> PlainVariableOf(const CTagIterator& tag) const;
     // Whether the current tag of a scanner of the text is a plain read: of the variable PlainVariableOf
-    // gives (column 0), or else of the column PlainColumnOf gives (no variable).
-    bool PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable,
-                     uint32_t& column) const;
+    // gives (column 0), or else of the column PlainColumnOf gives (no variable). With splitTags (the
+    // scanner reads the form), a tag the form keeps no record of (in a condition's words, split from the
+    // text) is read from its words.
+    bool PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable, uint32_t& column,
+                     bool splitTags = false) const {
+        if (tag.ParsedForm() != &tags_) return splitTags && PlainReadOfWords(tag, variable, column);
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        variable = VariableOf(facts);
+        column = ColumnOf(facts);
+        return variable.has_value() || column != 0;
+    }
     // Whether the current tag of a scanner of the text is a conditional tag (@IF, @IFEQUAL, @IFEMPTY)
     // without an ENCODING.
     bool IsConditionalWithoutEncoding(const CTagIterator& tag) const {
@@ -159,6 +167,9 @@ class ParsedText {
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
     PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
+    // PlainReadOf of a tag split from the text: its name and words read now.
+    [[gnu::cold]] static bool PlainReadOfWords(const CTagIterator& tag,
+                                               std::optional<VariableReference>& variable, uint32_t& column);
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);

@@ -19,6 +19,14 @@ VariableReference VariableReference::Of(std::string_view name, std::string_view 
     return {name, scope, hash(name) ^ (scope.empty() ? 0 : hash(scope) * 0x9E3779B97F4A7C15ull)};
 }
 
+const TCalcEvaluator::ReadValue& VariableSlots::Slot::NumberReading() const {
+    if (!numberRead_) {
+        number_ = TCalcEvaluator::ReadWithDefaults(value_);
+        numberRead_ = true;
+    }
+    return number_;
+}
+
 VariableSlots::Stamp VariableSlots::StoresStamp(const VariableStore& userStore,
                                                 const VariableStore& localStore) {
     return {userStore.GetChangeCount(), localStore.GetChangeCount()};
@@ -84,6 +92,7 @@ void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference,
     Slot* slot = SlotToKeep(stamp, reference, value.size());
     if (slot == nullptr) return;
     slot->value_ = value;
+    slot->numberRead_ = false;
     slot->found_ = found;
     slot->shape_ = {found ? 1 : 0, 0, 0};
     slot->stamped_ = &stamped;
@@ -95,6 +104,7 @@ void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& refer
     Slot* slot = SlotToKeep(stamp, reference, 0);
     if (slot == nullptr) return;
     slot->value_.clear();
+    slot->numberRead_ = false;
     slot->found_ = true;
     slot->shape_ = shape;
     slot->stamped_ = &stamped;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datasources/calc/CalcEvaluator.h"
+
 class VariableStore;
 
 // A variable as a read names it: its name and scope as written, and the key its slot is found by. A parsed
@@ -62,6 +64,10 @@ class VariableSlots {
         // True for the read of an array's shape, which keeps no value: a read of the value searches.
         bool IsShapeOnly() const { return shape_.kind == 2; }
         VariableShape Shape() const { return shape_; }
+        // The value read as a comparison reads it under the default number characters
+        // (TCalcEvaluator::ReadWithDefaults), read at the first question and kept with the value: a page
+        // compares the same kept value many times.
+        const TCalcEvaluator::ReadValue& NumberReading() const;
 
       private:
         friend class VariableSlots;
@@ -72,6 +78,8 @@ class VariableSlots {
         VariableShape shape_;
         const VariableStore* stamped_ = nullptr;
         uint32_t clockBefore_ = 0;
+        mutable bool numberRead_ = false;
+        mutable TCalcEvaluator::ReadValue number_;
     };
 
     // The slot of the read of reference kept under the stamp; null when there is none. A differing stamp

@@ -344,10 +344,11 @@ const TCalcEvaluator& TCalcEvaluator::WithDefaults() {
 }
 
 bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::string_view text,
-                                       std::string_view read, bool& holds) const {
+                                       std::string_view read, bool& holds,
+                                       const ReadValue* readReading) const {
     // The operands' numbers were read with the default number characters.
     if (!UsesDefaultNumberCharacters()) return false;
-    holds = ResultHolds(CompareOperands(comparison, text, read));
+    holds = ResultHolds(CompareOperands(comparison, text, read, readReading));
     return true;
 }
 
@@ -386,9 +387,15 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
 }
 
 TCalcEvaluator::SimpleOperand TCalcEvaluator::OperandOf(const ParsedComparison::Operand& kept,
-                                                        std::string_view text, std::string_view read) const {
+                                                        std::string_view text, std::string_view read,
+                                                        const ReadValue* readReading) const {
     SimpleOperand operand;
-    if (kept.isRead)
+    if (kept.isRead && readReading != nullptr)
+        operand = {.value = readReading->number,
+                   .text = read,
+                   .isNumber = readReading->isNumber,
+                   .starIsText = true};
+    else if (kept.isRead)
         ReadValueOperand(read, operand);
     else
         operand = {.value = kept.value,
@@ -399,9 +406,9 @@ TCalcEvaluator::SimpleOperand TCalcEvaluator::OperandOf(const ParsedComparison::
 }
 
 double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view text,
-                                       std::string_view read) const {
-    const SimpleOperand left = OperandOf(comparison.left, text, read);
-    const SimpleOperand right = OperandOf(comparison.right, text, read);
+                                       std::string_view read, const ReadValue* readReading) const {
+    const SimpleOperand left = OperandOf(comparison.left, text, read, readReading);
+    const SimpleOperand right = OperandOf(comparison.right, text, read, readReading);
     const auto op = static_cast<Token>(comparison.op);
     return left.isNumber && right.isNumber
                ? Holds(op, left.value, right.value)

@@ -64,11 +64,19 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // (or one longer than the ranges hold).
     static bool ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
                                ParsedComparison& comparison);
+    // How a comparison reads a value as a number (CompareValues, a comparison's read operand): a text that
+    // stays the same (a literal of a kept form, a kept read) is read once under the default number
+    // characters (ReadWithDefaults).
+    struct ReadValue {
+        bool isNumber = false;
+        double number = 0;
+    };
+    static ReadValue ReadWithDefaults(std::string_view text);
     // DecidesAsComparison of the expression the comparison was read from, whose ranges are of text, with the
-    // value read (its own bytes, not escaped) as its read operand; false, holds unchanged, under other
-    // number characters.
+    // value read (its own bytes, not escaped) as its read operand, readReading its ReadWithDefaults when at
+    // hand (null: read now); false, holds unchanged, under other number characters.
     bool DecidesComparison(const ParsedComparison& comparison, std::string_view text, std::string_view read,
-                           bool& holds) const;
+                           bool& holds, const ReadValue* readReading = nullptr) const;
 
     // One step of an arithmetic expression read once (ReadArithmetic), in the order a stack machine runs
     // them: a number or a read value pushed, or an operator applied to the values on top.
@@ -112,13 +120,6 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
     int32_t CompareValues(const CText& first, const CText& second) override;
     int32_t CompareValues(std::string_view first, std::string_view second);
-    // How CompareValues reads a text that stays the same (a literal of a kept form), read once under the
-    // default number characters.
-    struct ReadValue {
-        bool isNumber = false;
-        double number = 0;
-    };
-    static ReadValue ReadWithDefaults(std::string_view text);
     // CompareValues where a value may come read by ReadWithDefaults (null: read now); under other number
     // characters both are read now. A trailing '*' of a value whose wildcard is false is a star.
     int32_t CompareValues(std::string_view first, const ReadValue* firstRead, bool firstWildcard,
@@ -258,11 +259,12 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     bool ReadSimpleComparison(std::string_view text, size_t readFrom, size_t readTo,
                               ParsedComparison& comparison) const;
     // The comparison's result, its ranges of text, with read as its read operand's text.
-    double CompareOperands(const ParsedComparison& comparison, std::string_view text,
-                           std::string_view read) const;
-    // A kept operand of a comparison whose ranges are of text, the read one read from read.
+    double CompareOperands(const ParsedComparison& comparison, std::string_view text, std::string_view read,
+                           const ReadValue* readReading = nullptr) const;
+    // A kept operand of a comparison whose ranges are of text, the read one read from read (as readReading
+    // gives it, when given).
     SimpleOperand OperandOf(const ParsedComparison::Operand& kept, std::string_view text,
-                            std::string_view read) const;
+                            std::string_view read, const ReadValue* readReading) const;
     // Whether a result holds as a condition: its written form is not "0".
     bool ResultHolds(double value) const;
     bool ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom, size_t readTo,

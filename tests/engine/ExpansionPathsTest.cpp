@@ -94,7 +94,8 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
             "<@IFEQUAL \"<@ARG t>\" \"<@VAR v>\">eq<@ELSE>ne</@IFEQUAL>|<@IFEQUAL <@ARG q> \"'x' = 'x'\">eq2"
             "</@IFEQUAL>|<@IFEMPTY \"<@VAR e>\">empty</@IF>|<@IFEMPTY <@ARG t>>x<@ELSE>full</@IF>",
             // Numbers read under the number characters a page sets part way.
-            "<@DSNUM \"<@ARG n>\">|<@DSNUM <@VAR d>>|<@ASSIGN decimalChar ,><@DSNUM \"<@ARG n>\">|<@DSNUM <@VAR d>>"
+            "<@DSNUM \"<@ARG n>\">|<@DSNUM <@VAR d>>|<@ASSIGN decimalChar ,><@DSNUM \"<@ARG n>\">|<@DSNUM "
+            "<@VAR d>>"
             "|<@ASSIGN thousandsChar .><@DSNUM 1.000,5><@ASSIGN decimalChar .><@DSNUM 1.000,5>",
             "<@IFEQUAL \"<@ARG n>\" 2.5>p</@IFEQUAL><@IFEQUAL 2,50 2,5>q</@IFEQUAL><@IF \"<@ARG n> = 2.5\">r"
             "</@IF><@ASSIGN decimalChar ,><@IFEQUAL \"<@ARG n>\" 2.5>s</@IFEQUAL><@IFEQUAL 2,50 "
@@ -149,6 +150,26 @@ TEST_F(ExpansionPaths, CalculationsGiveWhatTheGeneralPathGives) {
             "<@CALC \"<@VAR t> + 1\">",
         },
         kHostileState);
+}
+
+// Conditions on kept reads whose values spell numbers, wildcards, quotes and a tag (mark's), decided on the
+// reading kept with the value, each value read once before and decided again after it changes; and unclosed
+// openers whose words read those values.
+TEST_F(ExpansionPaths, ConditionsOnKeptReadsGiveWhatTheGeneralPathGives) {
+    const char* const values[] = {"5000", " 5000", "5e3",   "0x10",  "1,000",  "-0",
+                                  "+7",   ".5",    "5000*", "5*",    "'5000'", "<@VAR mark>",
+                                  "",     "abc",   "ABC*",  "1e999", "00"};
+    std::vector<std::string> pages;
+    for (const char* value : values) {
+        const std::string decisions =
+            "<@VAR x><@VAR y>|<@IF \"<@VAR x> > 3\">a<@ELSEIF \"<@VAR y> = 5000\">b<@ELSE>c</@IF>"
+            "|<@IF \"<@VAR x> = '5000'\">d</@IF>|<@IF \"'ABC' = <@VAR x>\">e</@IF>|<@IFEQUAL \"<@VAR x>\" "
+            "5000>f</@IFEQUAL>|<@IFEQUAL 5* \"<@VAR x>\">g</@IFEQUAL>|<@IFEQUAL \"<@VAR x>\" \"<@VAR y>\">h"
+            "</@IFEQUAL>|<@IFEMPTY \"<@VAR x>\">i</@IF>|<@IF \"<@VAR x> > 3\">j";
+        pages.push_back("<@ASSIGN x \"" + std::string(value) + "\"><@ASSIGN y 5000>" + decisions +
+                        "<@ASSIGN x 2><@ASSIGN y \"" + value + "\">" + decisions);
+    }
+    ExpectSameOutcomes(pages, kHostileState);
 }
 
 // Arrays made to be shown (filtered, mapped, ordered, combined, split) from cells that hold hostile values,
