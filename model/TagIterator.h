@@ -208,8 +208,14 @@ class ParsedTags {
     // before after are known to start before from. Most searches, after a tag replaced, find the tag at
     // after: that one is answered inline.
     size_t FirstFrom(int32_t from, size_t after) const {
-        if (after < tags_.size() && tags_[after].position >= from) return after;
-        return FirstFurther(from, after);
+        // Most searches find the tag at after (the next one after a tag replaced) or a few tags on (after a
+        // block's else-branch tags and closer): those are stepped over here.
+        constexpr size_t kSteppedTags = 4;
+        const size_t count = tags_.size();
+        const Tag* tags = tags_.data();
+        for (size_t found = after, last = std::min(after + kSteppedTags, count); found < last; ++found)
+            if (tags[found].position >= from) return found;
+        return after + kSteppedTags >= count ? count : FirstFurther(from, after + kSteppedTags);
     }
     size_t FirstFurther(int32_t from, size_t after) const;
     // The tag first (FirstFrom's answer) as a search from from finds it: TagCount() when it cannot be split
