@@ -344,18 +344,47 @@ class BlockDepth {
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
+    std::vector<FoundTag> found = KeepTags(text, {});
+    FindBlocks(found);
+    // An opener without a closer decides no branches in place: its words are left to the scan, which reads
+    // the tags in them one by one. Those tags get records too, from a second parse of the few texts that have
+    // such openers.
+    std::vector<int32_t> unclosed;
+    for (const Block& block : blocks_)
+        if (!block.found && tags_[block.opener].wordsHoldTags)
+            unclosed.push_back(tags_[block.opener].position);
+    if (!unclosed.empty()) {
+        tags_.clear();
+        words_.clear();
+        wideWords_.clear();
+        wideTags_.clear();
+        textEnds_.clear();
+        blocks_.clear();
+        found = KeepTags(text, unclosed);
+        FindBlocks(found);
+    }
+    // The form is kept as long as the text is expanded: it holds no room for growth.
+    tags_.shrink_to_fit();
+    words_.shrink_to_fit();
+    wideWords_.shrink_to_fit();
+    wideTags_.shrink_to_fit();
+    blocks_.shrink_to_fit();
+}
+
+std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
+                                                       const std::vector<int32_t>& conditionsKeepingTags) {
     // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
     // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does. The tags
     // inside a condition tag count for the blocks as a scan meets them, but get no records.
-    NestedTagEnds ends{text, length, {}};
+    NestedTagEnds ends{text, length_, {}};
     SplitWords words;
     std::vector<FoundTag> found;
     int32_t conditionEnd = 0;  // of the last condition tag kept
     size_t condition = 0;      // its index
-    for (uint32_t from = 0; from < length;) {
+    for (uint32_t from = 0; from < length_;) {
         const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
-            const void* nul = std::memchr(text + from, '\0', length - from);
+            const void* nul = std::memchr(text + from, '\0', length_ - from);
             if (nul == nullptr) break;
             from = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
             textEnds_.push_back(static_cast<int32_t>(from));
@@ -382,18 +411,13 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         if (!words.split) continue;
         kept.tagLength = words.tagLength;
         KeepWords(start, words.count, words.start, words.hasEquals, words.length);
-        if (ConditionalTagNumberOf(name) != 0) {
+        if (ConditionalTagNumberOf(name) != 0 &&
+            !std::binary_search(conditionsKeepingTags.begin(), conditionsKeepingTags.end(), tag.position)) {
             conditionEnd = tag.position + tag.tagLength;
             condition = tag.kept;
         }
     }
-    FindBlocks(found);
-    // The form is kept as long as the text is expanded: it holds no room for growth.
-    tags_.shrink_to_fit();
-    words_.shrink_to_fit();
-    wideWords_.shrink_to_fit();
-    wideTags_.shrink_to_fit();
-    blocks_.shrink_to_fit();
+    return found;
 }
 
 void ParsedTags::KeepWords(const char* start, int32_t count, const char* const* wordStart,
