@@ -887,18 +887,19 @@ bool CTagIterator::FindAndSplitTag(const char* start) {
         nestedTagEnds_.length = sourceLength_;
         nestedTagEnds_.ends.clear();
     }
-    // Split aside first, so that a tag that cannot be split leaves the current one intact. The splitter
-    // gives every word up to its count; the entries past it keep what they held, as after a recorded tag.
+    // Split aside first, so that a tag that cannot be split leaves the current one intact. Whole arrays are
+    // copied (the splitter touches only the words it finds): fixed-size copies need no library call.
     SplitWords words;
+    std::memcpy(words.start, wordStart, sizeof words.start);
+    std::memcpy(words.hasEquals, wordHasEquals, sizeof words.hasEquals);
+    std::memcpy(words.length, wordLength, sizeof words.length);
     const char* tag = SplitTagAt(start, words, &nestedTagEnds_);
     if (tag == nullptr || !words.split) return false;
 
     wordCount = words.count;
-    for (int32_t i = 0; i < words.count; ++i) {
-        wordStart[i] = words.start[i];
-        wordHasEquals[i] = words.hasEquals[i];
-        wordLength[i] = words.length[i];
-    }
+    std::memcpy(wordStart, words.start, sizeof words.start);
+    std::memcpy(wordHasEquals, words.hasEquals, sizeof words.hasEquals);
+    std::memcpy(wordLength, words.length, sizeof words.length);
     tagLength = words.tagLength;
     if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
