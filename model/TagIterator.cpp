@@ -191,14 +191,28 @@ bool StartsTag(const char* p) {
            (p[0] == '@' && p[1] == '@');
 }
 
+// The first tag start from from on whose "@" is the one at at, or null.
+const char* TagStartAt(const char* from, const char* at) {
+    for (const char* start = at - from >= 2 ? at - 2 : from; start <= at; ++start)
+        if (StartsTag(start)) return start;
+    return nullptr;
+}
+
 // The first tag start from from on, or null when the text ends (at its first NUL, where the tag splitter
 // ends it too) before one. Every tag start has an "@" among its first three characters, so the scan
 // jumps from "@" to "@" and looks at most two characters back from each.
 const char* FindTagStart(const char* from) {
-    for (const char* at = std::strchr(from, '@'); at != nullptr; at = std::strchr(at + 1, '@')) {
-        for (const char* start = at - from >= 2 ? at - 2 : from; start <= at; ++start)
-            if (StartsTag(start)) return start;
-    }
+    for (const char* at = std::strchr(from, '@'); at != nullptr; at = std::strchr(at + 1, '@'))
+        if (const char* start = TagStartAt(from, at)) return start;
+    return nullptr;
+}
+
+// FindTagStart within a condition tag's words, which end at end: they hold no NUL, and the "@" of every
+// tag start in them lies in them too (they end with the tag's ">"), so the search stops at end.
+const char* FindTagStartBefore(const char* from, const char* end) {
+    for (const char* at = from;
+         (at = static_cast<const char*>(std::memchr(at, '@', static_cast<size_t>(end - at)))); ++at)
+        if (const char* start = TagStartAt(from, at)) return start;
     return nullptr;
 }
 
@@ -330,18 +344,47 @@ class BlockDepth {
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
+    std::vector<FoundTag> found = KeepTags(text, {});
+    FindBlocks(found);
+    // An opener without a closer decides no branches in place: its words are left to the scan, which reads
+    // the tags in them one by one. Those tags get records too, from a second parse of the few texts that have
+    // such openers.
+    std::vector<int32_t> unclosed;
+    for (const Block& block : blocks_)
+        if (!block.found && tags_[block.opener].wordsHoldTags)
+            unclosed.push_back(tags_[block.opener].position);
+    if (!unclosed.empty()) {
+        tags_.clear();
+        words_.clear();
+        wideWords_.clear();
+        wideTags_.clear();
+        textEnds_.clear();
+        blocks_.clear();
+        found = KeepTags(text, unclosed);
+        FindBlocks(found);
+    }
+    // The form is kept as long as the text is expanded: it holds no room for growth.
+    tags_.shrink_to_fit();
+    words_.shrink_to_fit();
+    wideWords_.shrink_to_fit();
+    wideTags_.shrink_to_fit();
+    blocks_.shrink_to_fit();
+}
+
+std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
+                                                       const std::vector<int32_t>& conditionsKeepingTags) {
     // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
     // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does. The tags
     // inside a condition tag count for the blocks as a scan meets them, but get no records.
-    NestedTagEnds ends{text, length, {}};
+    NestedTagEnds ends{text, length_, {}};
     SplitWords words;
     std::vector<FoundTag> found;
     int32_t conditionEnd = 0;  // of the last condition tag kept
     size_t condition = 0;      // its index
-    for (uint32_t from = 0; from < length;) {
+    for (uint32_t from = 0; from < length_;) {
         const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
-            const void* nul = std::memchr(text + from, '\0', length - from);
+            const void* nul = std::memchr(text + from, '\0', length_ - from);
             if (nul == nullptr) break;
             from = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
             textEnds_.push_back(static_cast<int32_t>(from));
@@ -368,18 +411,13 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         if (!words.split) continue;
         kept.tagLength = words.tagLength;
         KeepWords(start, words.count, words.start, words.hasEquals, words.length);
-        if (ConditionalTagNumberOf(name) != 0) {
+        if (ConditionalTagNumberOf(name) != 0 &&
+            !std::binary_search(conditionsKeepingTags.begin(), conditionsKeepingTags.end(), tag.position)) {
             conditionEnd = tag.position + tag.tagLength;
             condition = tag.kept;
         }
     }
-    FindBlocks(found);
-    // The form is kept as long as the text is expanded: it holds no room for growth.
-    tags_.shrink_to_fit();
-    words_.shrink_to_fit();
-    wideWords_.shrink_to_fit();
-    wideTags_.shrink_to_fit();
-    blocks_.shrink_to_fit();
+    return found;
 }
 
 void ParsedTags::KeepWords(const char* start, int32_t count, const char* const* wordStart,
@@ -449,28 +487,19 @@ int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
 }
 
 size_t ParsedTags::FirstFurther(int32_t from, size_t after) const {
-    // Each tag before after starts before from. Most searches find the tag at after (the next one after a
-    // tag replaced) or a few tags on (after a block's else-branch tags and closer): those are stepped over
-    // one by one. A search further on goes forward in steps that double, so that it looks at a few tags.
-    constexpr size_t kSteppedTags = 4;
-    size_t found = std::min(after, tags_.size());
-    for (size_t stepped = 0; stepped < kSteppedTags && found < tags_.size() && tags_[found].position < from;
-         ++stepped)
-        ++found;
-    if (found < tags_.size() && tags_[found].position < from) {
-        size_t low = found, step = 1;
-        while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
-            low += step;
-            step *= 2;
-        }
-        const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
-        found = static_cast<size_t>(
-            std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
-                             tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
-                             from, startsBefore) -
-            tags_.begin());
+    // Each tag before after starts before from. A search further on goes forward in steps that double, so
+    // that it looks at a few tags.
+    size_t low = after, step = 1;
+    while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
+        low += step;
+        step *= 2;
     }
-    return found;
+    const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
+    return static_cast<size_t>(
+        std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
+                         tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
+                         from, startsBefore) -
+        tags_.begin());
 }
 
 size_t ParsedTags::FoundPastNul(size_t first, int32_t from) const {
@@ -789,8 +818,7 @@ bool CTagIterator::NextLeavingWords() {
     const size_t first = parsed_->FirstFrom(position_, after);
     if (const int32_t conditionEnd = parsed_->EndOfConditionHolding(first, position_); conditionEnd > 0) {
         // The form keeps no records of the tags in a condition's words: they are split from the text.
-        const char* start = FindTagStart(textStart_ + position_);
-        if (start != nullptr && start < textStart_ + conditionEnd) {
+        if (const char* start = FindTagStartBefore(textStart_ + position_, textStart_ + conditionEnd)) {
             if (!FindAndSplitTag(start)) return false;
             parsedIndex_ = -1;
             nextRecord_ = first;
@@ -831,18 +859,23 @@ void CTagIterator::TakeParsedWords() {
     wordsPending_ = false;
     const ParsedTags& parsed = *parsed_;
     const auto index = static_cast<size_t>(parsedIndex_);
+    const ParsedTags::Tag& tag = parsed.tags_[index];
     const int32_t count = parsed.WordCountOf(index);
-    const ParsedTags::Word* words = parsed.words_.data() + parsed.tags_[index].firstWord;
-    const char* tag = textStart_ + parsed.tags_[index].position;
+    const ParsedTags::Word* words = parsed.words_.data() + tag.firstWord;
+    const char* start = textStart_ + tag.position;
     // Read into locals first: the stores into the word arrays may alias the form's records.
     for (int32_t i = 0; i < count; ++i) {
         const ParsedTags::Word word = words[i];
-        ParsedTags::WordRange range{tag + word.offset, word.length, static_cast<uint8_t>(word.hasEquals)};
-        if (word.offset == 0 || word.offset == ParsedTags::kWideWord)
-            range = parsed.WordAt(textStart_, index, i);
-        wordStart[i] = range.start;
-        wordLength[i] = static_cast<int32_t>(range.length);
-        wordHasEquals[i] = range.hasEquals;
+        if (word.offset == 0 || word.offset == ParsedTags::kWideWord) {
+            const ParsedTags::WordRange range = parsed.WordAt(textStart_, index, i);
+            wordStart[i] = range.start;
+            wordLength[i] = static_cast<int32_t>(range.length);
+            wordHasEquals[i] = range.hasEquals;
+            continue;
+        }
+        wordStart[i] = start + word.offset;
+        wordLength[i] = word.length;
+        wordHasEquals[i] = word.hasEquals;
     }
     wordCount = count;
     if (count > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));

@@ -105,10 +105,10 @@ class BodyCloserIndex {
 };
 
 // The parsed form of a text: every tag start with its words (but those inside a condition tag, which its
-// handler expands on its own), and where each conditional block's opener finds its first else-branch tag
-// and its closer, found in one pass over the text's bytes. It depends on nothing but those bytes, so one
-// form serves every scan of a text of the same bytes, and it never changes once parsed (scanners in several
-// threads may read it at once).
+// handler expands on its own, unless it opens a block without a closer), and where each conditional block's
+// opener finds its first else-branch tag and its closer, found in one pass over the text's bytes. It depends
+// on nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never changes
+// once parsed (scanners in several threads may read it at once).
 class ParsedTags {
   public:
     ParsedTags(const char* text, uint32_t length);
@@ -208,8 +208,14 @@ class ParsedTags {
     // before after are known to start before from. Most searches, after a tag replaced, find the tag at
     // after: that one is answered inline.
     size_t FirstFrom(int32_t from, size_t after) const {
-        if (after < tags_.size() && tags_[after].position >= from) return after;
-        return FirstFurther(from, after);
+        // Most searches find the tag at after (the next one after a tag replaced) or a few tags on (after a
+        // block's else-branch tags and closer): those are stepped over here.
+        constexpr size_t kSteppedTags = 4;
+        const size_t count = tags_.size();
+        const Tag* tags = tags_.data();
+        for (size_t found = after, last = std::min(after + kSteppedTags, count); found < last; ++found)
+            if (tags[found].position >= from) return found;
+        return after + kSteppedTags >= count ? count : FirstFurther(from, after + kSteppedTags);
     }
     size_t FirstFurther(int32_t from, size_t after) const;
     // The tag first (FirstFrom's answer) as a search from from finds it: TagCount() when it cannot be split
@@ -220,8 +226,9 @@ class ParsedTags {
     }
     size_t FoundPastNul(size_t first, int32_t from) const;
     // The tags that start inside a condition tag (the @IF family, the words of which a handler expands on
-    // its own) have no records: a search from inside one scans its words. The end of the condition tag
-    // before first whose words hold position from and tags; 0 when from lies in none.
+    // its own) have no records, but in an opener without a closer: a search from inside one scans its words.
+    // The end of the condition tag before first whose words hold position from and tags; 0 when from lies in
+    // none.
     int32_t EndOfConditionHolding(size_t first, int32_t from) const {
         if (first == 0 || !tags_[first - 1].wordsHoldTags) return 0;
         const Tag& before = tags_[first - 1];
@@ -236,6 +243,9 @@ class ParsedTags {
         uint32_t kept = kNotKept;  // its index among the records
     };
     static constexpr uint32_t kNotKept = UINT32_MAX;
+    // Parses the text into records, but of the tags in the words of condition tags other than those at the
+    // positions conditionsKeepingTags gives (in order); answers every tag found.
+    std::vector<FoundTag> KeepTags(const char* text, const std::vector<int32_t>& conditionsKeepingTags);
     void FindBlocks(const std::vector<FoundTag>& found);
 
     std::string bytes_;  // the text parsed

@@ -98,11 +98,12 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     struct Expected {
         const char* operands[2];
     };
-    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, /@IFEMPTY, @VAR, the @IFEMPTY inside it,
-    // @VAR (the tags in a condition's words have no records).
+    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, its @COL, /@IFEMPTY, @VAR, the @IFEMPTY
+    // inside it, its @COL, @VAR (the tags in a condition's words have no records, but where no closer ends
+    // its block: "/@IFEMPTY" closes none).
     const Expected expected[] = {{{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
                                  {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
-                                 {{nullptr}}, {{nullptr}}};
+                                 {{nullptr}}, {{nullptr}},    {{nullptr}}, {{nullptr}}};
     ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
     // The @IF's condition is one comparison of a plain read: kept as that alone, its read's tag a range of
     // the marked condition.
@@ -139,10 +140,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     const std::string unplain =
         "<@IFEMPTY \"<@COL 3 FORMAT=x>\">a</@IFEMPTY><@IFEMPTY \"<@COL 3 FORMAT=x>\">b</@IFEMPTY>";
     const ParsedText twice(unplain.data(), static_cast<uint32_t>(unplain.size()));
+    // The tags: @IFEMPTY, its @COL, /@IFEMPTY, and the same again.
     ASSERT_TRUE(OperandOf(twice, 0, 0));
-    ASSERT_TRUE(OperandOf(twice, 2, 0));
+    ASSERT_TRUE(OperandOf(twice, 3, 0));
     ASSERT_NE(OperandOf(twice, 0, 0)->form, nullptr);
-    EXPECT_EQ(*OperandOf(twice, 0, 0)->form, *OperandOf(twice, 2, 0)->form);
+    EXPECT_EQ(*OperandOf(twice, 0, 0)->form, *OperandOf(twice, 3, 0)->form);
     EXPECT_EQ((*OperandOf(twice, 0, 0)->form)->Tags().TagCount(), 1u);
 }
 

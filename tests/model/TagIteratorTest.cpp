@@ -422,6 +422,7 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
              "<@IFEQUAL <@VAR b> Ann>x<@IF 1 TRUE=y>z</@IFEQUAL><@IF 1>",
              "<@A x=<@B y=1> z><@T w w w w w w w w w w w w><@C>",
              "<@IF 1><@VAR \"x><@ELSE>",
+             "<@IF \"<@VAR a> > 3\">x\n<@IFEQUAL \"<@IF <@B>>\" <@C <@D>>>y</@IF>",
          })
         ExpectParsedFormAnswersAsFreshScans(text);
     // Words longer, and further into their tag, than the form's short records of words place.
@@ -452,7 +453,7 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
     for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectParsedFormAnswersAsFreshScans(page);
 }
 
-TEST(CTagIterator, AParsedFormKeepsNoRecordsOfTheTagsInAConditionsWords) {
+TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInAConditionsWordsOnlyWhereNoBlockDecidesThem) {
     // The tags a scan of the form finds, "*" marking those its records gave, and the records kept.
     const struct {
         const char* text;
@@ -464,7 +465,11 @@ TEST(CTagIterator, AParsedFormKeepsNoRecordsOfTheTagsInAConditionsWords) {
         {"<@IF 1><@ELSEIF \"<@A>\" <@IF 2>>x</@IF>", {"@IF*", "@ELSEIF*", "@A", "@IF", "/@IF*"}, 3},
         {"<@IF \"<@VAR a>\" TRUE=<@B> FALSE=c><@D>", {"@IF*", "@VAR", "@B", "@D*"}, 2},
         // Another tag's words keep theirs: its handler may leave them to the scan.
-        {"<@VAR \"<@ARG a>\"><@IF <@C>>", {"@VAR*", "@ARG*", "@IF*", "@C"}, 3},
+        {"<@VAR \"<@ARG a>\"><@IF <@C>></@IF>", {"@VAR*", "@ARG*", "@IF*", "@C", "/@IF*"}, 4},
+        // So do an opener's without a closer, which the scan goes on into: all but a closed condition's.
+        {"<@IF \"<@VAR a> > 3\">x\n<@IF \"<@VAR b>\">y", {"@IF*", "@VAR*", "@IF*", "@VAR*"}, 4},
+        {"<@IFEMPTY \"<@IF <@A>>z</@IF>\" <@B>>", {"@IFEMPTY*", "@IF*", "@A", "/@IF*", "@B*"}, 4},
+        {"<@IF <@A>>x<@IF <@B>>y</@IF>", {"@IF*", "@A*", "@IF*", "@B", "/@IF*"}, 4},
     };
     for (const auto& c : cases) {
         CText source(c.text);
