@@ -490,11 +490,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // handler would give, without its call.
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
-    // The output of the current tag of tags, a tag of parsed, when the form holds it, as a range lasting
-    // until the next tag: a fixed output where the text asks for no encoding and no row prepass runs, or
-    // nothing for a hidden block, the tag widened over it, while the range expanded holds it.
-    bool TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
-                                  uint8_t htmlEncode, uint8_t sqlEncode, std::string_view& value);
+    // The output of a tag with a fixed output (the index FixedOutputIndexOf gives), as a range lasting as
+    // long as the request.
+    std::string_view FixedOutputText(int32_t index);
+    // Nothing (in value) for the current tag of tags, a tag of parsed that hides a block, widened over the
+    // block, while the range expanded holds it; false when the tag is left to its handler.
+    bool TakeHiddenBlock(const ParsedText& parsed, CTagIterator& tags, std::string_view& value);
     // The server's text read gives (FixedTagOutput::serverText), read once a request.
     std::string_view ServerText(void (*read)(TEngineServerState&, CText&));
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
