@@ -483,10 +483,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
                         std::string_view& value, const TCalcEvaluator::ReadValue** reading = nullptr);
     // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
-    // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is.
-    bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
-                   int32_t& bodyText, uint8_t sqlEncode, CText& output, std::string_view& value,
-                   bool& inPlace);
+    // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is. Inline in
+    // the expansion loop, the only caller, as ReadPlainTag below.
+    inline bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                          uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
+                          std::string_view& value, bool& inPlace);
     // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
     // and the text ask for; false when the tag stays as it is.
     bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -494,13 +495,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
     // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
     // handler would give, without its call.
-    bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
-                      uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
-    // The output of the current tag of tags, a tag of parsed, when the form holds it, as a range lasting
-    // until the next tag: a fixed output where the text asks for no encoding and no row prepass runs, or
-    // nothing for a hidden block, the tag widened over it, while the range expanded holds it.
-    bool TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
-                                  uint8_t htmlEncode, uint8_t sqlEncode, std::string_view& value);
+    inline bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
+                             uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
+                             std::string_view& value);
+    // The output of a tag with a fixed output (the index FixedOutputIndexOf gives), as a range lasting as
+    // long as the request.
+    std::string_view FixedOutputText(int32_t index);
+    // Nothing (in value) for the current tag of tags, a tag of parsed that hides a block, widened over the
+    // block, while the range expanded holds it; false when the tag is left to its handler.
+    bool TakeHiddenBlock(const ParsedText& parsed, CTagIterator& tags, std::string_view& value);
     // The server's text read gives (FixedTagOutput::serverText), read once a request.
     std::string_view ServerText(void (*read)(TEngineServerState&, CText&));
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode

@@ -1,6 +1,7 @@
 #include "engine/HandlerConventions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -19,8 +20,14 @@ bool OutputIsValueIn(uint8_t htmlEncode) {
 }
 
 bool HtmlEncodingChanges(std::string_view text) {
+    // Asked of every value a plain read puts in HTML text: one look per byte.
+    static constexpr std::array<bool, 256> kReplaced = [] {
+        std::array<bool, 256> replaced{};
+        for (const unsigned char c : std::string_view("&<>\"'")) replaced[c] = true;
+        return replaced;
+    }();
     return std::any_of(text.begin(), text.end(),
-                       [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; });
+                       [](char c) { return kReplaced[static_cast<unsigned char>(c)]; });
 }
 
 void EncodeHtml(CText& text) {
@@ -132,5 +139,5 @@ HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope) {
     if (!IsWord(bare, "httpHeader")) return HeaderAssignment::kNone;
     const CText& given = scope.IsEmpty() ? key : scope;
     return IsWord(given, "system") || IsWord(given, "sys") ? HeaderAssignment::kConfigured
-                                                          : HeaderAssignment::kRequest;
+                                                           : HeaderAssignment::kRequest;
 }

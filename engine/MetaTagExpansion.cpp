@@ -209,9 +209,12 @@ bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, ui
     return true;
 }
 
-bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags,
-                                         uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText,
-                                         uint8_t sqlEncode, std::string_view& value) {
+// Part of the expansion loop, for each plain read.
+[[gnu::always_inline]] inline bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed,
+                                                                       const CTagIterator& tags,
+                                                                       uint8_t rowPrepass, uint8_t htmlEncode,
+                                                                       int32_t bodyText, uint8_t sqlEncode,
+                                                                       std::string_view& value) {
     // The handlers of plain reads give nothing to the row prepass, and only an object reference changes
     // the encoding they ask for. Script source and header values take encodings of their own.
     if (rowPrepass != 0 || sqlEncode != 0 || htmlEncode == kScriptSourceEncoding ||
@@ -219,9 +222,7 @@ bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIte
         return false;
     std::optional<VariableReference> variable;
     uint32_t column = 0;
-    // Unless the general paths alone are taken the scanner reads the form: a tag it has no record of was
-    // split from a condition's words.
-    if (!parsed.PlainReadOf(tags, variable, column, !generalPathsOnly_) ||
+    if (!parsed.PlainReadOf(tags, variable, column) ||
         !ReadPlainValue(variable ? &*variable : nullptr, column, bodyText, value))
         return false;
     // Encoded for HTML text or escaped for a CALC expression, a value without the characters the encoding
@@ -245,7 +246,7 @@ void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, s
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
     if (buffer.GetCapacity() > kKeptBufferBytes)
         buffer.Free();
-    else
+    else if (!buffer.IsEmpty())
         buffer.Clear();
 }
 
@@ -319,7 +320,7 @@ struct TEngineRequestContext::ExpansionLevel {
     // Hands the expansion to result: its block when result is empty, else its bytes appended.
     void MoveExpansionTo(CText& result) {
         if (result.IsEmpty() && result.TradeBlocks(expanded)) return;
-        AppendBytes(result, std::string_view(Chars(expanded), expanded.GetCharacterCount()));
+        result.AppendGrowing(Chars(expanded), expanded.GetCharacterCount());
     }
 
     ExpansionLevel*& innermost_;
@@ -332,6 +333,48 @@ struct TEngineRequestContext::ExpansionLevel {
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
+
+// Part of the loop below, called for every tag.
+[[gnu::always_inline]] inline bool TEngineRequestContext::TagOutput(const ParsedText& parsed,
+                                                                    CTagIterator& tags, uint8_t rowPrepass,
+                                                                    uint8_t htmlEncode, int32_t& bodyText,
+                                                                    uint8_t sqlEncode, CText& output,
+                                                                    std::string_view& value, bool& inPlace) {
+    inPlace = true;
+    // One look at the tag's record tells which of the ways below can answer it.
+    const TagRoute route = parsed.RouteOf(tags);
+    switch (route) {
+        case TagRoute::kFixedOutput:
+            // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.
+            if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) break;
+            value = FixedOutputText(parsed.FixedOutputOf(tags));
+            return true;
+        case TagRoute::kHiddenBlock:
+            if (TakeHiddenBlock(parsed, tags, value)) return true;
+            break;
+        case TagRoute::kPlainRead:
+            if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
+            break;
+        case TagRoute::kHandler:
+        case TagRoute::kConditional:
+            break;
+    }
+    tags.TakeWords();
+    // Mostly left empty by the tag before: a call spared.
+    if (!output.IsEmpty()) output.Clear();
+    if (route == TagRoute::kConditional) {
+        bool unclosed = false;
+        if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value, unclosed)) {
+            inPlace = value.data() != Chars(output);
+            return true;
+        }
+        if (unclosed) return false;
+    }
+    inPlace = false;
+    if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
+    value = ViewOf(output);
+    return true;
+}
 
 void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed,
                                        uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -401,38 +444,13 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     level.MoveExpansionTo(out != nullptr ? *out : text);
 }
 
-bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
-                                      uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
-                                      std::string_view& value, bool& inPlace) {
-    inPlace = true;
-    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, value) ||
-        ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value))
-        return true;
-    tags.TakeWords();
-    output.Clear();
-    bool unclosed = false;
-    if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value, unclosed)) {
-        inPlace = value.data() != Chars(output);
-        return true;
-    }
-    if (unclosed) return false;
-    inPlace = false;
-    if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
-    value = ViewOf(output);
-    return true;
+std::string_view TEngineRequestContext::FixedOutputText(int32_t index) {
+    const FixedTagOutput& kept = FixedOutputAt(index);
+    return kept.serverText != nullptr ? ServerText(kept.serverText) : kept.text;
 }
 
-bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags,
-                                                     uint8_t rowPrepass, uint8_t htmlEncode,
-                                                     uint8_t sqlEncode, std::string_view& value) {
-    const int32_t fixed = parsed.FixedOutputOf(tags);
-    if (fixed >= 0) {
-        // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.
-        if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) return false;
-        const FixedTagOutput& kept = FixedOutputAt(fixed);
-        value = kept.serverText != nullptr ? ServerText(kept.serverText) : kept.text;
-        return true;
-    }
+bool TEngineRequestContext::TakeHiddenBlock(const ParsedText& parsed, CTagIterator& tags,
+                                            std::string_view& value) {
     bool debug = false;
     const int32_t length = parsed.HiddenBlockOf(tags, debug);
     // A block whose closer lies past the range (a branch's) is left to the handler, which finds none there.

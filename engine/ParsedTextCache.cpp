@@ -389,31 +389,9 @@ void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, Ta
     facts.detail = VariableIndexOf(static_cast<size_t>(word.data() - text), word.size(), indexes);
 }
 
-std::optional<VariableReference> ParsedText::VariableOf(const TagFacts& facts) const {
-    if (facts.kind != Detail::kVariable) return std::nullopt;
-    const PlainVariable& variable = plainVariables_[facts.detail];
-    return VariableReference{tags_.Bytes().substr(variable.offset, variable.length), {}, variable.key};
-}
-
 std::optional<VariableReference> ParsedText::PlainVariableOf(const CTagIterator& tag) const {
     if (tag.ParsedForm() != &tags_) return std::nullopt;
     return VariableOf(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
-}
-
-bool ParsedText::PlainReadOfWords(const CTagIterator& tag, std::optional<VariableReference>& variable,
-                                  uint32_t& column) {
-    // As the parse keeps a plain read: the tag's name has the handler of @VAR or @COL, and one plain word.
-    const bool readsVariable = tag.NameIs("@VAR");
-    if ((!readsVariable && !tag.NameIs("@COL")) || HandlerNamed(tag.name) == nullptr) return false;
-    const std::string_view word = PlainWordOf(tag);
-    if (word.empty()) return false;
-    variable.reset();
-    column = 0;
-    if (readsVariable)
-        variable = VariableReference::Of(word, {});
-    else
-        column = ColumnNumber(word);
-    return variable.has_value() || column != 0;
 }
 
 uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {

@@ -35,6 +35,11 @@ struct PlainOperandRead {
 
 class ParsedText;
 
+// The way the expansion answers a tag of a parsed text: its handler, or a shortcut the form holds (a fixed
+// output, a hidden block, a plain read, a conditional block's branch), which leaves the tag to its handler
+// where the request's state rules it out.
+enum class TagRoute : uint8_t { kHandler, kFixedOutput, kHiddenBlock, kPlainRead, kConditional };
+
 // The @CALC tags of a text whose expressions are arithmetic on numbers and plain reads, read once with the
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
 struct ParsedCalculations {
@@ -102,16 +107,21 @@ class ParsedText {
     // "@@name") with no other word and no tag in the name; none for any other tag.
     std::optional<VariableReference> PlainVariableOf(const CTagIterator& tag) const;
     // Whether the current tag of a scanner of the text is a plain read: of the variable PlainVariableOf
-    // gives (column 0), or else of the column PlainColumnOf gives (no variable). With splitTags (the
-    // scanner reads the form), a tag the form keeps no record of (in a condition's words, split from the
-    // text) is read from its words.
-    bool PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable, uint32_t& column,
-                     bool splitTags = false) const {
-        if (tag.ParsedForm() != &tags_) return splitTags && PlainReadOfWords(tag, variable, column);
+    // gives (column 0), or else of the column PlainColumnOf gives (no variable).
+    // (Inline: the expansion asks it of every plain read.)
+    bool PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable,
+                     uint32_t& column) const {
+        if (tag.ParsedForm() != &tags_) return false;
         const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
         variable = VariableOf(facts);
         column = ColumnOf(facts);
         return variable.has_value() || column != 0;
+    }
+    // How the expansion answers the current tag of a scanner of the text, told by one look at its record: a
+    // tag without one (in a condition's words, or in a text a handler edited) goes to its handler.
+    TagRoute RouteOf(const CTagIterator& tag) const {
+        if (tag.ParsedForm() != &tags_) return TagRoute::kHandler;
+        return RouteIn(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
     }
     // Whether the current tag of a scanner of the text is a conditional tag (@IF, @IFEQUAL, @IFEMPTY)
     // without an ENCODING.
@@ -167,9 +177,6 @@ class ParsedText {
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
     PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
-    // PlainReadOf of a tag split from the text: its name and words read now.
-    [[gnu::cold]] static bool PlainReadOfWords(const CTagIterator& tag,
-                                               std::optional<VariableReference>& variable, uint32_t& column);
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
@@ -196,10 +203,27 @@ class ParsedText {
         uint8_t debugBlock : 1 = 0;  // a hidden block shown while debugging
     };
     MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
+    static TagRoute RouteIn(const TagFacts& facts) {
+        switch (facts.kind) {
+            case Detail::kFixedOutput:
+                return TagRoute::kFixedOutput;
+            case Detail::kHiddenBlock:
+                return TagRoute::kHiddenBlock;
+            case Detail::kColumn:
+            case Detail::kVariable:
+                return TagRoute::kPlainRead;
+            default:
+                return facts.conditionalWithoutEncoding ? TagRoute::kConditional : TagRoute::kHandler;
+        }
+    }
     static uint32_t ColumnOf(const TagFacts& facts) {
         return facts.kind == Detail::kColumn ? facts.detail : 0;
     }
-    std::optional<VariableReference> VariableOf(const TagFacts& facts) const;
+    std::optional<VariableReference> VariableOf(const TagFacts& facts) const {
+        if (facts.kind != Detail::kVariable) return std::nullopt;
+        const PlainVariable& variable = plainVariables_[facts.detail];
+        return VariableReference{tags_.Bytes().substr(variable.offset, variable.length), {}, variable.key};
+    }
     // A plain read's variable: its name as a range of tags_'s bytes, and its key. One per name.
     struct PlainVariable {
         uint32_t offset = 0, length = 0;

@@ -157,11 +157,15 @@ class CText : public CData {
     int32_t Find(const char* s, int32_t start, bool forward) const;
 
   private:
-    static constexpr uint32_t kShortAppendBytes = 16;
+    // The text between two tags of a page is mostly a few words: up to this many bytes go in inline.
+    static constexpr uint32_t kShortAppendBytes = 32;
     // Copies n bytes, 1 to kShortAppendBytes, in pieces of a fixed size that overlap as n asks: a short
     // append without a library call.
     static void CopyShort(char* target, const char* p, uint32_t n) {
-        if (n >= 8) {
+        if (n >= 16) {
+            std::memcpy(target, p, 16);
+            std::memcpy(target + n - 16, p + n - 16, 16);
+        } else if (n >= 8) {
             std::memcpy(target, p, 8);
             std::memcpy(target + n - 8, p + n - 8, 8);
         } else if (n >= 4) {

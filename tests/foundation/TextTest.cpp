@@ -182,8 +182,9 @@ TEST(CTextTest, AppendingCharacterByCharacterStaysTerminated) {
 }
 
 TEST(CTextTest, AppendGrowingCopiesEveryLengthExactly) {
-    const std::string bytes = "0123456789abcdefghij";
-    // Each length with room to spare and into a block it fills exactly, and past a full block.
+    const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    // Each length, the short ones copied inline and the longer ones, with room to spare and into a block it
+    // fills exactly, and past a full block.
     for (uint32_t n = 1; n <= bytes.size(); ++n) {
         for (const uint32_t capacity : {64u, 3 + n, 3u}) {
             CText text("ab");
