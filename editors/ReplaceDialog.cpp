@@ -619,20 +619,20 @@ ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, Text
     // A stop ends the first search as well as the walk through the matches.
     engine.SetStopCheck(std::move(stopped));
     CTextMatch match;
+    ReplacedText replaced;
     const bool found = engine.FindFirstIn(match, text, 0, encoding) == CSearchEngine::kFound;
-    if (found) engine.ReplaceAll(match);
+    if (found) engine.ReplaceAll(match, &replaced.before);
     engine.SetStopCheck({});
     if (!found) return {};
-    ReplacedText replaced;
     replaced.count = engine.GetReplaceAllCount();
-    if (replaced.count > 0) replaced.text = engine.RawText();
+    if (replaced.count > 0) engine.TakeText(replaced.text);
     return replaced;
 }
 
-int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+int32_t TakeReplacedText(CTextEditWindow& editor, ReplacedText& replaced,
                          const std::function<bool()>& mayChange) {
     if (replaced.count == 0 || !mayChange()) return 0;
-    return editor.ReplaceFileBytesChecked(BytesViewOf(replaced.text)) ? replaced.count : 0;
+    return editor.ReplaceFileBytesChecked(BytesViewOf(replaced.text), &replaced.before) ? replaced.count : 0;
 }
 
 // The text passes through as few whole copies as can be: every copy of a large text costs about as much as
@@ -651,6 +651,9 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextEditWindow& edito
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
     converted.clear();
     if (!found || !mayChange()) return 0;
-    engine.ReplaceAll(match);
-    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText())) ? engine.GetReplaceAllCount() : 0;
+    CText before;
+    engine.ReplaceAll(match, &before);
+    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText()), &before)
+               ? engine.GetReplaceAllCount()
+               : 0;
 }

@@ -23,6 +23,7 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text);
 // the new text and how many matches it replaced: 0 when nothing was found or it was stopped.
 struct ReplacedText {
     CText text;
+    CText before;  // the text as it was, for the editor's undo
     int32_t count = 0;
 };
 ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
@@ -30,7 +31,7 @@ ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, Text
 
 // Hands the replaced text to the editor as one undo step, once mayChange allows it; answers how many
 // matches the editor took, 0 when the change was refused.
-int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+int32_t TakeReplacedText(CTextEditWindow& editor, ReplacedText& replaced,
                          const std::function<bool()>& mayChange);
 
 // The three above, one after the other on the calling thread.

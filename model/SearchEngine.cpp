@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +37,19 @@ std::string Windows1252AsUtf8(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) AppendWindows1252AsUtf8(out, static_cast<unsigned char>(*p));
     return out;
+}
+
+// Appends as a standard string does: a text that cannot grow throws rather than keep a part.
+void AppendWhole(CText& text, const char* bytes, size_t count) {
+    if (count == 0) return;
+    const uint32_t before = text.GetCharacterCount();
+    if (count >= UINT32_MAX - before) throw std::length_error("text too long");
+    text.AppendGrowing(bytes, uint32_t(count));
+    if (text.GetCharacterCount() != before + count) throw std::bad_alloc();
+}
+
+void Reserve(CText& text, size_t count) {
+    if (count >= UINT32_MAX || !text.SetCapacity(uint32_t(count + 1))) throw std::bad_alloc();
 }
 
 // A plain text as an expression that matches exactly it.
@@ -435,6 +450,13 @@ void CSearchEngine::SetText(const CText& text) {
     SubjectReplaced();
 }
 
+void CSearchEngine::TakeText(CText& out) {
+    CText taken;
+    taken.TradeBlocks(subject_);
+    SubjectReplaced();
+    if (!out.TradeBlocks(taken)) out = taken;
+}
+
 void CSearchEngine::SetTextBytes(std::string_view text) {
     subject_.Assign(text.data(), static_cast<uint32_t>(text.size()));
     SubjectReplaced();
@@ -636,29 +658,27 @@ int32_t CSearchEngine::FirstMatchCandidate(const char* text, int32_t from, int32
 
 CText CSearchEngine::BuildReplacement() const {
     if (!regularExpression_) return replacementText_;
-    std::string text;
-    AppendReplacement(walk_, text);
     CText replacement;
-    replacement.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    AppendReplacement(walk_, replacement);
     return replacement;
 }
 
-void CSearchEngine::AppendReplacement(const Walk& walk, std::string& out) const {
+void CSearchEngine::AppendReplacement(const Walk& walk, CText& out) const {
     if (!regularExpression_) {
-        out.append(replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
+        AppendWhole(out, replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
         return;
     }
     const int32_t subjectLength = CharacterCount(subject_);
     for (const CReplacement::Piece& piece : replacement_.Pieces()) {
         if (piece.kind == CReplacement::kLiteral) {
-            out.append(piece.text.PointerAt(0), piece.text.GetCharacterCount());
+            AppendWhole(out, piece.text.PointerAt(0), piece.text.GetCharacterCount());
             continue;
         }
         // A group the expression lacks, or one that took no part in the match, adds nothing.
         if (piece.group >= static_cast<int32_t>(walk.groups.size())) continue;
         const regmatch_t& group = walk.groups[piece.group];
         if (group.rm_so < 0 || group.rm_so > group.rm_eo || group.rm_eo > subjectLength) continue;
-        out.append(subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
+        AppendWhole(out, subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
     }
 }
 
@@ -694,11 +714,15 @@ struct CSearchEngine::LaterWalk {
 };
 
 int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
+    return ReplaceAll(match, nullptr);
+}
+
+int32_t CSearchEngine::ReplaceAll(CTextMatch& match, CText* before) {
     // The subject stays as it is while the matches are found; the text before, between and after them and
-    // each replacement are appended to the result.
+    // each replacement are appended to the result, which then takes the subject's place without a copy.
     const int32_t size = CharacterCount(subject_);
     Replaced replaced;
-    replaced.text.reserve(size_t(size));
+    Reserve(replaced.text, size_t(size));
     const int32_t split = match.GetPosition() >= 0 ? ReplaceAllSplit() : -1;
     if (split > match.GetPosition() && split < size)
         ReplaceInTwoWalks(match, split, replaced);
@@ -709,10 +733,11 @@ int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
     replaceAllCount_ = replaced.count;
     if (replaced.count > 0) {
         if (regularExpression_)
-            replacementText_.Assign(replaced.text.data() + replaced.lastReplacement,
+            replacementText_.Assign(replaced.text.GetText() + replaced.lastReplacement,
                                     static_cast<uint32_t>(replaced.lastReplacementLength));
-        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
-        subject_.Assign(replaced.text.data(), static_cast<uint32_t>(replaced.text.size()));
+        AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        if (!subject_.TradeBlocks(replaced.text)) subject_ = replaced.text;
+        if (before != nullptr && !before->TradeBlocks(replaced.text)) *before = replaced.text;
         RefreshFoldedSubject();
         SubjectChanged();
     }
@@ -766,11 +791,12 @@ void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced
     };
     if (!ReplaceMatches(walk_, match, replaced, meets)) return;
     const int32_t position = match.GetPosition();
-    replaced.text.append(subject_.GetText() + replaced.copied, size_t(position - replaced.copied));
+    AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(position - replaced.copied));
     const size_t from = later.first[met].offset;
-    replaced.lastReplacement = replaced.text.size() + (later.replaced.lastReplacement - from);
+    replaced.lastReplacement = replaced.text.GetCharacterCount() + (later.replaced.lastReplacement - from);
     replaced.lastReplacementLength = later.replaced.lastReplacementLength;
-    replaced.text.append(later.replaced.text, from);
+    AppendWhole(replaced.text, later.replaced.text.GetText() + from,
+                later.replaced.text.GetCharacterCount() - from);
     replaced.count += later.replaced.count - int32_t(met);
     replaced.copied = CharacterCount(subject_);
 }
@@ -779,7 +805,11 @@ void CSearchEngine::ReplaceFrom(int32_t split, LaterWalk& later) {
     // Built apart and handed over at the end: later lies beside what the other thread writes at every match.
     LaterWalk walked;
     walked.failed = !WalkFrom(split, walked);
+    // The text changes hands without a copy.
+    CText text;
+    text.TradeBlocks(walked.replaced.text);
     later = std::move(walked);
+    later.replaced.text.TradeBlocks(text);
 }
 
 bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
@@ -794,7 +824,7 @@ bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
         }
         const int32_t size = CharacterCount(subject_);
         Replaced& replaced = walked.replaced;
-        replaced.text.reserve(size_t(size - split));
+        Reserve(replaced.text, size_t(size - split));
         replaced.copied = split;
         CTextMatch match;
         if (FindFrom(walk, match, split) != kFound)
@@ -805,7 +835,7 @@ bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
                     walked.first.push_back({next.GetPosition(), next.GetLength(), offset});
                 return false;
             });
-        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
         return true;
     } catch (const std::exception&) {
         // What the first walk cannot take over it finds itself.
@@ -824,11 +854,11 @@ bool CSearchEngine::ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& repl
         const int32_t length = match.GetLength();
         if (length < 0 || position + length > CharacterCount(subject_)) return false;
         const size_t before = size_t(position - replaced.copied);
-        if (stopBefore(match, replaced.text.size() + before)) return true;
-        replaced.text.append(text + replaced.copied, before);
-        replaced.lastReplacement = replaced.text.size();
+        if (stopBefore(match, replaced.text.GetCharacterCount() + before)) return true;
+        AppendWhole(replaced.text, text + replaced.copied, before);
+        replaced.lastReplacement = replaced.text.GetCharacterCount();
         AppendReplacement(walk, replaced.text);
-        replaced.lastReplacementLength = replaced.text.size() - replaced.lastReplacement;
+        replaced.lastReplacementLength = replaced.text.GetCharacterCount() - replaced.lastReplacement;
         replaced.copied = position + length;
         ++replaced.count;
         if (FindNextOf(walk, match) != kFound) {
