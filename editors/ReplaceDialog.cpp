@@ -587,6 +587,8 @@ void CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument*
             engine.SetFindText(findText, ignoreCase, regularExpression);
             engine.SetReplacementText(replaceText, true);
             *replaced = ReplaceAllInText(engine, *text, encoding, [&stop] { return stop.IsSet(); });
+            // The text as it was goes along for the editor's undo, without a copy.
+            replaced->before.TradeBlocks(*text);
         },
         [this, replaced, changed, editor = QPointer<CTextEditWindow>(&editor),
          document = QPointer<CVessaDocument>(document), asked = document != nullptr, then = std::move(then)] {
@@ -621,7 +623,7 @@ ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, Text
     CTextMatch match;
     ReplacedText replaced;
     const bool found = engine.FindFirstIn(match, text, 0, encoding) == CSearchEngine::kFound;
-    if (found) engine.ReplaceAll(match, &replaced.before);
+    if (found) engine.ReplaceAll(match);
     engine.SetStopCheck({});
     if (!found) return {};
     replaced.count = engine.GetReplaceAllCount();
@@ -651,9 +653,6 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextEditWindow& edito
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
     converted.clear();
     if (!found || !mayChange()) return 0;
-    CText before;
-    engine.ReplaceAll(match, &before);
-    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText()), &before)
-               ? engine.GetReplaceAllCount()
-               : 0;
+    engine.ReplaceAll(match);
+    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText())) ? engine.GetReplaceAllCount() : 0;
 }

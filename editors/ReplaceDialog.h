@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class View;
@@ -25,6 +26,16 @@ struct ReplacedText {
     CText text;
     CText before;  // the text as it was, for the editor's undo
     int32_t count = 0;
+
+    ReplacedText() = default;
+    // A move trades the texts' blocks: the texts are large.
+    ReplacedText(ReplacedText&& other) noexcept { *this = std::move(other); }
+    ReplacedText& operator=(ReplacedText&& other) noexcept {
+        text.TradeBlocks(other.text);
+        before.TradeBlocks(other.before);
+        count = other.count;
+        return *this;
+    }
 };
 ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
                               std::function<bool()> stopped = {});

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,19 +35,6 @@ std::string Windows1252AsUtf8(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) AppendWindows1252AsUtf8(out, static_cast<unsigned char>(*p));
     return out;
-}
-
-// Appends as a standard string does: a text that cannot grow throws rather than keep a part.
-void AppendWhole(CText& text, const char* bytes, size_t count) {
-    if (count == 0) return;
-    const uint32_t before = text.GetCharacterCount();
-    if (count >= UINT32_MAX - before) throw std::length_error("text too long");
-    text.AppendGrowing(bytes, uint32_t(count));
-    if (text.GetCharacterCount() != before + count) throw std::bad_alloc();
-}
-
-void Reserve(CText& text, size_t count) {
-    if (count >= UINT32_MAX || !text.SetCapacity(uint32_t(count + 1))) throw std::bad_alloc();
 }
 
 // A plain text as an expression that matches exactly it.
@@ -658,27 +643,29 @@ int32_t CSearchEngine::FirstMatchCandidate(const char* text, int32_t from, int32
 
 CText CSearchEngine::BuildReplacement() const {
     if (!regularExpression_) return replacementText_;
+    std::string text;
+    AppendReplacement(walk_, text);
     CText replacement;
-    AppendReplacement(walk_, replacement);
+    replacement.Assign(text.data(), static_cast<uint32_t>(text.size()));
     return replacement;
 }
 
-void CSearchEngine::AppendReplacement(const Walk& walk, CText& out) const {
+void CSearchEngine::AppendReplacement(const Walk& walk, std::string& out) const {
     if (!regularExpression_) {
-        AppendWhole(out, replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
+        out.append(replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
         return;
     }
     const int32_t subjectLength = CharacterCount(subject_);
     for (const CReplacement::Piece& piece : replacement_.Pieces()) {
         if (piece.kind == CReplacement::kLiteral) {
-            AppendWhole(out, piece.text.PointerAt(0), piece.text.GetCharacterCount());
+            out.append(piece.text.PointerAt(0), piece.text.GetCharacterCount());
             continue;
         }
         // A group the expression lacks, or one that took no part in the match, adds nothing.
         if (piece.group >= static_cast<int32_t>(walk.groups.size())) continue;
         const regmatch_t& group = walk.groups[piece.group];
         if (group.rm_so < 0 || group.rm_so > group.rm_eo || group.rm_eo > subjectLength) continue;
-        AppendWhole(out, subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
+        out.append(subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
     }
 }
 
@@ -714,15 +701,11 @@ struct CSearchEngine::LaterWalk {
 };
 
 int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
-    return ReplaceAll(match, nullptr);
-}
-
-int32_t CSearchEngine::ReplaceAll(CTextMatch& match, CText* before) {
     // The subject stays as it is while the matches are found; the text before, between and after them and
-    // each replacement are appended to the result, which then takes the subject's place without a copy.
+    // each replacement are appended to the result.
     const int32_t size = CharacterCount(subject_);
     Replaced replaced;
-    Reserve(replaced.text, size_t(size));
+    replaced.text.reserve(size_t(size));
     const int32_t split = match.GetPosition() >= 0 ? ReplaceAllSplit() : -1;
     if (split > match.GetPosition() && split < size)
         ReplaceInTwoWalks(match, split, replaced);
@@ -733,11 +716,10 @@ int32_t CSearchEngine::ReplaceAll(CTextMatch& match, CText* before) {
     replaceAllCount_ = replaced.count;
     if (replaced.count > 0) {
         if (regularExpression_)
-            replacementText_.Assign(replaced.text.GetText() + replaced.lastReplacement,
+            replacementText_.Assign(replaced.text.data() + replaced.lastReplacement,
                                     static_cast<uint32_t>(replaced.lastReplacementLength));
-        AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
-        if (!subject_.TradeBlocks(replaced.text)) subject_ = replaced.text;
-        if (before != nullptr && !before->TradeBlocks(replaced.text)) *before = replaced.text;
+        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        subject_.Assign(replaced.text.data(), static_cast<uint32_t>(replaced.text.size()));
         RefreshFoldedSubject();
         SubjectChanged();
     }
@@ -791,12 +773,11 @@ void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced
     };
     if (!ReplaceMatches(walk_, match, replaced, meets)) return;
     const int32_t position = match.GetPosition();
-    AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(position - replaced.copied));
+    replaced.text.append(subject_.GetText() + replaced.copied, size_t(position - replaced.copied));
     const size_t from = later.first[met].offset;
-    replaced.lastReplacement = replaced.text.GetCharacterCount() + (later.replaced.lastReplacement - from);
+    replaced.lastReplacement = replaced.text.size() + (later.replaced.lastReplacement - from);
     replaced.lastReplacementLength = later.replaced.lastReplacementLength;
-    AppendWhole(replaced.text, later.replaced.text.GetText() + from,
-                later.replaced.text.GetCharacterCount() - from);
+    replaced.text.append(later.replaced.text, from);
     replaced.count += later.replaced.count - int32_t(met);
     replaced.copied = CharacterCount(subject_);
 }
@@ -805,11 +786,7 @@ void CSearchEngine::ReplaceFrom(int32_t split, LaterWalk& later) {
     // Built apart and handed over at the end: later lies beside what the other thread writes at every match.
     LaterWalk walked;
     walked.failed = !WalkFrom(split, walked);
-    // The text changes hands without a copy.
-    CText text;
-    text.TradeBlocks(walked.replaced.text);
     later = std::move(walked);
-    later.replaced.text.TradeBlocks(text);
 }
 
 bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
@@ -824,7 +801,7 @@ bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
         }
         const int32_t size = CharacterCount(subject_);
         Replaced& replaced = walked.replaced;
-        Reserve(replaced.text, size_t(size - split));
+        replaced.text.reserve(size_t(size - split));
         replaced.copied = split;
         CTextMatch match;
         if (FindFrom(walk, match, split) != kFound)
@@ -835,7 +812,7 @@ bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
                     walked.first.push_back({next.GetPosition(), next.GetLength(), offset});
                 return false;
             });
-        AppendWhole(replaced.text, subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
         return true;
     } catch (const std::exception&) {
         // What the first walk cannot take over it finds itself.
@@ -854,11 +831,11 @@ bool CSearchEngine::ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& repl
         const int32_t length = match.GetLength();
         if (length < 0 || position + length > CharacterCount(subject_)) return false;
         const size_t before = size_t(position - replaced.copied);
-        if (stopBefore(match, replaced.text.GetCharacterCount() + before)) return true;
-        AppendWhole(replaced.text, text + replaced.copied, before);
-        replaced.lastReplacement = replaced.text.GetCharacterCount();
+        if (stopBefore(match, replaced.text.size() + before)) return true;
+        replaced.text.append(text + replaced.copied, before);
+        replaced.lastReplacement = replaced.text.size();
         AppendReplacement(walk, replaced.text);
-        replaced.lastReplacementLength = replaced.text.GetCharacterCount() - replaced.lastReplacement;
+        replaced.lastReplacementLength = replaced.text.size() - replaced.lastReplacement;
         replaced.copied = position + length;
         ++replaced.count;
         if (FindNextOf(walk, match) != kFound) {

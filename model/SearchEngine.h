@@ -132,8 +132,6 @@ class CSearchEngine {
     // side by side: see ReplaceAllSplit); the match then stands one past the end of the text with length 0.
     // Answers 0.
     virtual int32_t ReplaceAll(CTextMatch& match);
-    // The same; before (when given) then holds the text as it was, handed over without a copy.
-    int32_t ReplaceAll(CTextMatch& match, CText* before);
     // How many matches the last ReplaceAll replaced.
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
     // Asked by Replace All between two matches and by every search between two stretches of the text
@@ -187,7 +185,7 @@ class CSearchEngine {
     };
     // Replace All's new text as far as one walk has built it.
     struct Replaced {
-        CText text;
+        std::string text;
         int32_t copied = 0;  // the subject up to here is in text
         int32_t count = 0;
         size_t lastReplacement = 0;  // where the last replacement lies in text
@@ -224,7 +222,7 @@ class CSearchEngine {
     bool WalkFrom(int32_t split, LaterWalk& walked);
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
-    void AppendReplacement(const Walk& walk, CText& out) const;
+    void AppendReplacement(const Walk& walk, std::string& out) const;
     // The offset one character after offset, in the subject's characters.
     int32_t NextCharacter(int32_t offset) const;
     void FreeExpression();
