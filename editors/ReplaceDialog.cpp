@@ -587,8 +587,6 @@ void CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument*
             engine.SetFindText(findText, ignoreCase, regularExpression);
             engine.SetReplacementText(replaceText, true);
             *replaced = ReplaceAllInText(engine, *text, encoding, [&stop] { return stop.IsSet(); });
-            // The text as it was goes along for the editor's undo, without a copy.
-            replaced->before.TradeBlocks(*text);
         },
         [this, replaced, changed, editor = QPointer<CTextEditWindow>(&editor),
          document = QPointer<CVessaDocument>(document), asked = document != nullptr, then = std::move(then)] {
@@ -616,7 +614,7 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text) {
     return true;
 }
 
-ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, CText& text, TextEncoding encoding,
                               std::function<bool()> stopped) {
     // A stop ends the first search as well as the walk through the matches.
     engine.SetStopCheck(std::move(stopped));
@@ -627,7 +625,9 @@ ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, Text
     engine.SetStopCheck({});
     if (!found) return {};
     replaced.count = engine.GetReplaceAllCount();
-    if (replaced.count > 0) engine.TakeText(replaced.text);
+    if (replaced.count == 0) return replaced;
+    engine.TakeText(replaced.text);
+    replaced.before.TradeBlocks(text);
     return replaced;
 }
 

@@ -21,7 +21,8 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text);
 
 // Replaces every match of the text in one pass, on any thread, with an engine no other thread uses;
 // stopped (the check answers true between two matches), the text stays whole and nothing counts. Answers
-// the new text and how many matches it replaced: 0 when nothing was found or it was stopped.
+// the new text and how many matches it replaced: 0 when nothing was found or it was stopped. When it
+// replaced anything, the text itself moves (without a copy) into the answer as the text before.
 struct ReplacedText {
     CText text;
     CText before;  // the text as it was, for the editor's undo
@@ -37,7 +38,7 @@ struct ReplacedText {
         return *this;
     }
 };
-ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, CText& text, TextEncoding encoding,
                               std::function<bool()> stopped = {});
 
 // Hands the replaced text to the editor as one undo step, once mayChange allows it; answers how many

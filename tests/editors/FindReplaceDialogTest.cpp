@@ -815,9 +815,9 @@ const EncodedText kEncodings[] = {
 };
 
 // Replace All hands the editor the engine's new text and records one step of its own: over each encoding,
-// line-end form and pattern (matches at the start, side by side and at the end), whichever way the text
-// reaches the editor, it is what replacing match by match gives, one Undo (in any window showing the text)
-// gives back every byte unmodified, and one Redo the new text again.
+// line-end form and pattern (matches at the text's edges or next to them, and side by side), whichever way
+// the text reaches the editor, it is what replacing match by match gives, one Undo (in any window showing the
+// text) gives back every byte unmodified, and one Redo the new text again.
 TEST_F(FindTest, ReplaceAllGivesTheEnginesTextAndUndoGivesBackEveryByte) {
     struct Pattern {
         const char* find;
@@ -826,67 +826,69 @@ TEST_F(FindTest, ReplaceAllGivesTheEnginesTextAndUndoGivesBackEveryByte) {
     };
     const Pattern patterns[] = {{"r(ic)h", "R\\1\\1H", true}, {"rich", "", false}};
     const char* const lineEnds[] = {"\n", "\r\n", "\r", "mixed"};
+    const std::pair<const char*, const char*> edges[] = {{"", ""}, {"a ", " z"}};
     enum HandOver { kInEditor, kFromWorker, kStaleText };
     for (const EncodedText& encoding : {kEncodings[0], kEncodings[1]})
         for (const char* lineEnd : lineEnds)
-            for (const Pattern& pattern : patterns)
-                for (const HandOver handOver : {kInEditor, kFromWorker, kStaleText}) {
-                    SCOPED_TRACE(std::string(encoding.name) + " " +
-                                 QByteArray(lineEnd).toHex().toStdString() + " " + pattern.find + " " +
-                                 std::to_string(handOver));
-                    const bool mixed = QByteArray(lineEnd) == "mixed";
-                    const auto end = [&](const char* mixedEnd) {
-                        return QString(mixed ? mixedEnd : lineEnd);
-                    };
-                    const QByteArray before = encoding.encode(QString("rich line") + end("\r\n") +
-                                                              QString::fromUtf8("\xC3\xA9 richrich") +
-                                                              end("\n") + end("\r") + "end rich");
-                    CFindSearchEngine oneByOne;
-                    oneByOne.SetFindText(pattern.find, false, pattern.regularExpression);
-                    oneByOne.SetReplacementText(pattern.replacement, true);
-                    CTextMatch match;
-                    CText text;
-                    text.Assign(before.constData(), uint32_t(before.size()));
-                    for (int32_t status = oneByOne.FindFirst(match, text, 0); status == CSearchEngine::kFound;
-                         status = oneByOne.FindNext(match, 0))
-                        oneByOne.ReplaceMatch(match);
-                    const QByteArray after = BytesOf(oneByOne.RawText());
+            for (const auto& [lead, trail] : edges)
+                for (const Pattern& pattern : patterns)
+                    for (const HandOver handOver : {kInEditor, kFromWorker, kStaleText}) {
+                        SCOPED_TRACE(std::string(encoding.name) + " " +
+                                     QByteArray(lineEnd).toHex().toStdString() + " " + lead + pattern.find +
+                                     " " + std::to_string(handOver));
+                        const bool mixed = QByteArray(lineEnd) == "mixed";
+                        const auto end = [&](const char* mixedEnd) {
+                            return QString(mixed ? mixedEnd : lineEnd);
+                        };
+                        const QByteArray before = encoding.encode(lead + QString("rich line") + end("\r\n") +
+                                                                  QString::fromUtf8("\xC3\xA9 richrich") +
+                                                                  end("\n") + end("\r") + "end rich" + trail);
+                        CFindSearchEngine oneByOne;
+                        oneByOne.SetFindText(pattern.find, false, pattern.regularExpression);
+                        oneByOne.SetReplacementText(pattern.replacement, true);
+                        CTextMatch match;
+                        CText text;
+                        text.Assign(before.constData(), uint32_t(before.size()));
+                        for (int32_t status = oneByOne.FindFirst(match, text, 0);
+                             status == CSearchEngine::kFound; status = oneByOne.FindNext(match, 0))
+                            oneByOne.ReplaceMatch(match);
+                        const QByteArray after = BytesOf(oneByOne.RawText());
 
-                    AnsweringEditor editor(true);
-                    AnsweringEditor other(true);
-                    editor.SetFileBytes(before);
-                    other.ShareTextOf(editor);
-                    CFindSearchEngine engine;
-                    engine.SetFindText(pattern.find, false, pattern.regularExpression);
-                    engine.SetReplacementText(pattern.replacement, true);
-                    if (handOver == kInEditor) {
-                        EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 4);
-                    } else if (handOver == kFromWorker) {
-                        CText taken;
-                        ASSERT_TRUE(EditorTextBytes(editor, taken));
-                        ReplacedText replaced = ReplaceAllInText(engine, taken, editor.Encoding());
-                        EXPECT_EQ(TakeReplacedText(editor, replaced, [] { return true; }), 4);
-                    } else {
-                        // A text handed over that is not the editor's is not what undo puts back.
-                        CText stale;
-                        stale.Assign(before.constData(), uint32_t(before.size()));
-                        stale.GetText()[4] = '?';
-                        ASSERT_TRUE(editor.ReplaceFileBytesChecked(after, &stale));
+                        AnsweringEditor editor(true);
+                        AnsweringEditor other(true);
+                        editor.SetFileBytes(before);
+                        other.ShareTextOf(editor);
+                        CFindSearchEngine engine;
+                        engine.SetFindText(pattern.find, false, pattern.regularExpression);
+                        engine.SetReplacementText(pattern.replacement, true);
+                        if (handOver == kInEditor) {
+                            EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 4);
+                        } else if (handOver == kFromWorker) {
+                            CText taken;
+                            ASSERT_TRUE(EditorTextBytes(editor, taken));
+                            ReplacedText replaced = ReplaceAllInText(engine, taken, editor.Encoding());
+                            EXPECT_EQ(TakeReplacedText(editor, replaced, [] { return true; }), 4);
+                        } else {
+                            // A text handed over that is not the editor's is not what undo puts back.
+                            CText stale;
+                            stale.Assign(before.constData(), uint32_t(before.size()));
+                            stale.GetText()[4] = '?';
+                            ASSERT_TRUE(editor.ReplaceFileBytesChecked(after, &stale));
+                        }
+                        QByteArray bytes;
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, after);
+                        EXPECT_TRUE(editor.IsBufferModified());
+                        other.EditUndo();
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, before);
+                        EXPECT_FALSE(editor.IsBufferModified());
+                        EXPECT_FALSE(editor.CanUndoChanges()) << "Replace All is one undo step";
+                        editor.EditRedo();
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, after);
+                        EXPECT_TRUE(editor.IsBufferModified());
                     }
-                    QByteArray bytes;
-                    ASSERT_TRUE(editor.FileBytes(&bytes));
-                    EXPECT_EQ(bytes, after);
-                    EXPECT_TRUE(editor.IsBufferModified());
-                    other.EditUndo();
-                    ASSERT_TRUE(editor.FileBytes(&bytes));
-                    EXPECT_EQ(bytes, before);
-                    EXPECT_FALSE(editor.IsBufferModified());
-                    EXPECT_FALSE(editor.CanUndoChanges()) << "Replace All is one undo step";
-                    editor.EditRedo();
-                    ASSERT_TRUE(editor.FileBytes(&bytes));
-                    EXPECT_EQ(bytes, after);
-                    EXPECT_TRUE(editor.IsBufferModified());
-                }
 }
 
 struct ReplaceCase {
