@@ -45,6 +45,13 @@ std::string_view BytesAt(const CText& text, uint32_t start, uint32_t count) {
     return count == 0 ? std::string_view() : std::string_view(text.GetText() + start, count);
 }
 
+// Where a position of the text stands after the component replaced the removed bytes from start with the
+// inserted ones: deleting pulls the positions inside the range to its start, and inserting there leaves them.
+long MovedPosition(long position, long start, long removed, long inserted) {
+    if (position < start) return position;
+    return position > start + removed ? position - removed + inserted : start;
+}
+
 // A byte that continues a UTF-8 sequence; every other byte begins a character.
 bool ContinuesCharacter(char byte) {
     return (uint8_t(byte) & 0xC0) == 0x80;
@@ -74,10 +81,15 @@ CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
                 changePending_ = true;
                 changeTimer_.start();
             });
+    swapped_->views.push_back(this);
     connect(this, &QsciScintilla::textChanged, this, [this] {
         RefreshScrollWidth();
         if (!loading_) OnTextChanged();
     });
+}
+
+CTextEditWindow::~CTextEditWindow() {
+    std::erase(swapped_->views, this);
 }
 
 void CTextEditWindow::AnnounceChange() {
@@ -111,7 +123,9 @@ void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
 void CTextEditWindow::ShareTextOf(const CTextEditWindow& other) {
     const QScopedValueRollback loading(loading_, true);
     setDocument(other.document());
+    std::erase(swapped_->views, this);
     swapped_ = other.swapped_;
+    swapped_->views.push_back(this);
     linesCounted_ = false;
     lineLengthEdit_.reset();
     encoding_ = other.encoding_;
@@ -130,7 +144,8 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
-    *swapped_ = {};
+    swapped_->byMarker.clear();
+    swapped_->pending.reset();
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
     AnnounceChange();
@@ -212,9 +227,12 @@ bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes, CText* te
     else
         before.Assign(now.data() + prefix, uint32_t(removed));
     const uint32_t beforeStart = before.GetCharacterCount() == now.size() ? uint32_t(prefix) : 0;
-    ReplaceRangeUnrecorded(long(prefix), long(removed), next.substr(prefix, next.size() - prefix - suffix));
-    RecordSwappedRange(long(prefix), long(next.size() - prefix - suffix), before, beforeStart,
-                       uint32_t(removed));
+    const size_t inserted = next.size() - prefix - suffix;
+    if (prefix + suffix < removed && ViewsHavePlainSelections())
+        SetWholeTextUnrecorded(next, long(prefix), long(removed), long(inserted));
+    else
+        ReplaceRangeUnrecorded(long(prefix), long(removed), next.substr(prefix, inserted));
+    RecordSwappedRange(long(prefix), long(inserted), before, beforeStart, uint32_t(removed));
     AnnounceChange();
     return true;
 }
@@ -225,6 +243,51 @@ void CTextEditWindow::ReplaceRangeUnrecorded(long start, long length, std::strin
     SendScintilla(SCI_SETTARGETRANGE, start, start + length);
     SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.empty() ? "" : bytes.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+}
+
+bool CTextEditWindow::ViewsHavePlainSelections() const {
+    return std::ranges::all_of(swapped_->views, [](CTextEditWindow* view) {
+        return view->SendScintilla(SCI_GETSELECTIONS) == 1 &&
+               view->SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM;
+    });
+}
+
+void CTextEditWindow::SetWholeTextUnrecorded(std::string_view text, long start, long removed, long inserted) {
+    const long startLine = SendScintilla(SCI_LINEFROMPOSITION, start);
+    const long linesRemoved = SendScintilla(SCI_LINEFROMPOSITION, start + removed) - startLine;
+    std::vector<ViewPlace> places;
+    for (CTextEditWindow* view : swapped_->views) {
+        const long anchor = view->SendScintilla(SCI_GETANCHOR);
+        const long caret = view->SendScintilla(SCI_GETCURRENTPOS);
+        const long shown = view->SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        const long topLine = view->SendScintilla(SCI_DOCLINEFROMVISIBLE, shown);
+        places.push_back({view, MovedPosition(anchor, start, removed, inserted),
+                          MovedPosition(caret, start, removed, inserted), topLine,
+                          shown - view->SendScintilla(SCI_VISIBLEFROMDOCLINE, topLine),
+                          view->SendScintilla(SCI_GETXOFFSET)});
+    }
+    const long linesLeft = SendScintilla(SCI_GETLINECOUNT) - linesRemoved;
+    ReplaceRangeUnrecorded(0, length(), text);
+    const long linesInserted = SendScintilla(SCI_LINEFROMPOSITION, start + inserted) - startLine;
+    for (ViewPlace& place : places) {
+        // A window scrolls with the lines an edit above its first line removes, as far as the text left
+        // can scroll, and then with the lines it adds.
+        if (linesRemoved != 0)
+            place.topLine = std::clamp(place.topLine > startLine ? place.topLine - linesRemoved : place.topLine,
+                                       0L, place.view->LastTopLine(linesLeft));
+        if (place.topLine > startLine) place.topLine += linesInserted;
+        place.view->SendScintilla(SCI_SETSELECTION, place.caret, place.anchor);
+        place.view->SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                                  place.view->SendScintilla(SCI_VISIBLEFROMDOCLINE, place.topLine) +
+                                      place.topSubLine);
+        place.view->SendScintilla(SCI_SETXOFFSET, place.xOffset);
+    }
+}
+
+long CTextEditWindow::LastTopLine(long lineCount) {
+    const long last = SendScintilla(SCI_GETENDATLASTLINE) != 0 ? lineCount - SendScintilla(SCI_LINESONSCREEN)
+                                                                : lineCount - 1;
+    return std::max(last, 0L);
 }
 
 void CTextEditWindow::RecordSwappedRange(long start, long length, CText& other, uint32_t otherStart,

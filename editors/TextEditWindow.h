@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "editors/LineLengthCounts.h"
 #include "foundation/Text.h"
@@ -29,6 +30,7 @@ class CTextEditWindow : public QsciScintilla {
     static constexpr char16_t kPlaceholder = u'\u00A5';
 
     explicit CTextEditWindow(QWidget* parent = nullptr);
+    ~CTextEditWindow() override;
 
     // Replaces the whole text by the bytes of a file, without undo and unmodified; a text that is valid
     // UTF-8 is edited as UTF-8, any other as windows-1252.
@@ -131,9 +133,27 @@ class CTextEditWindow : public QsciScintilla {
         std::map<long, SwappedRange> byMarker;
         long lastMarker = 0;
         std::optional<long> pending;  // the marker the component has just undone or redone
+        std::vector<CTextEditWindow*> views;  // every window showing the text
     };
     // Replaces a range without the component recording it.
     void ReplaceRangeUnrecorded(long start, long length, std::string_view bytes);
+    // Where a window's caret, selection and view stand, to be put back after the text changed.
+    struct ViewPlace {
+        CTextEditWindow* view = nullptr;
+        long anchor = 0;
+        long caret = 0;
+        long topLine = 0;  // a line of the text, and the wrapped line of it shown first
+        long topSubLine = 0;
+        long xOffset = 0;
+    };
+    // Whether every window can have its place put back after the whole text is set: one plain selection.
+    bool ViewsHavePlainSelections() const;
+    // Sets the whole text without the component recording it, where a range replacement would walk more
+    // bytes: the component re-reads a wholly deleted text's lines without a walk. Every window showing the
+    // text keeps the place the replacement of the range from start would leave it.
+    // The furthest first shown line the window scrolls to in a text of lineCount lines.
+    long LastTopLine(long lineCount);
+    void SetWholeTextUnrecorded(std::string_view text, long start, long removed, long inserted);
     // Records the change of a range as a step of the window's own, taking other's block: it holds the
     // range's former bytes at otherStart.
     void RecordSwappedRange(long start, long length, CText& other, uint32_t otherStart, uint32_t otherLength);

@@ -891,6 +891,123 @@ TEST_F(FindTest, ReplaceAllGivesTheEnginesTextAndUndoGivesBackEveryByte) {
                     }
 }
 
+// Where a window stands: its selection's ends and its first shown line and horizontal offset.
+struct WindowPlace {
+    long anchor;
+    long caret;
+    long firstLine;
+    long xOffset;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+WindowPlace PlaceOf(QsciScintilla& window) {
+    return {window.SendScintilla(QsciScintillaBase::SCI_GETANCHOR),
+            window.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+            window.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE),
+            window.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET)};
+}
+
+std::ostream& operator<<(std::ostream& out, const WindowPlace& place) {
+    return out << "anchor " << place.anchor << " caret " << place.caret << " first line " << place.firstLine
+               << " x " << place.xOffset;
+}
+
+// Replace All, its Undo and its Redo leave both windows showing the text where the component's replacement
+// of the changed range leaves two windows showing a copy (Undo and Redo then put the caret after the range
+// in the window they came from, in view): the caret and selection (before, at, inside and after the range),
+// the first shown line (above, inside and below it, as the replacement adds lines) and the horizontal offset.
+TEST_F(FindTest, ReplaceAllLeavesEveryWindowWhereReplacingTheChangedRangeWould) {
+    struct Spot {
+        long line;
+        long column;
+    };
+    struct Place {
+        Spot anchor;
+        Spot caret;
+        long firstLine;
+        long xOffset;
+    };
+    // "rich" stands at column 8 of every fourth line from line 3 to line 55, in 60 lines.
+    const std::pair<Place, Place> cases[] = {
+        {{{1, 2}, {1, 2}, 0, 0}, {{58, 1}, {58, 1}, 50, 16}},
+        {{{3, 8}, {3, 8}, 1, 0}, {{2, 0}, {3, 10}, 30, 0}},
+        {{{40, 2}, {20, 3}, 30, 8}, {{1, 0}, {58, 0}, 10, 0}},
+        {{{3, 8}, {55, 12}, 57, 0}, {{55, 12}, {55, 12}, 3, 0}},
+    };
+    QByteArray before;
+    for (int line = 0; line < 60; ++line)
+        before += QByteArray("line ") + QByteArray::number(line).rightJustified(2, '0') +
+                  (line >= 3 && line <= 55 && line % 4 == 3 ? " rich" : "") + QByteArray(" and more words").repeated(12) +
+                  "\n";
+    for (const auto& [editorPlace, otherPlace] : cases) {
+        SCOPED_TRACE(editorPlace.firstLine);
+        AnsweringEditor editor(true);
+        AnsweringEditor other(true);
+        QsciScintilla copy;
+        QsciScintilla otherCopy;
+        editor.SetFileBytes(before);
+        other.ShareTextOf(editor);
+        copy.SendScintilla(QsciScintillaBase::SCI_SETTEXT, before.constData());
+        otherCopy.setDocument(copy.document());
+        const auto place = [](QsciScintilla& window, const Place& at) {
+            window.resize(160, 120);
+            const auto position = [&](Spot spot) {
+                return window.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, spot.line) + spot.column;
+            };
+            window.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, position(at.caret), position(at.anchor));
+            window.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, at.firstLine);
+            window.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, at.xOffset);
+        };
+        for (QsciScintilla* window : {&copy, &otherCopy})
+            window->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH,
+                                  editor.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH));
+        place(editor, editorPlace);
+        place(copy, editorPlace);
+        place(other, otherPlace);
+        place(otherCopy, otherPlace);
+        // The window's Undo and Redo scroll sideways as the component's own undo does, which the copy's
+        // range replacement does not: their horizontal offsets are not compared.
+        const auto expectSamePlaces = [&](const char* step, bool sameOffsets = true) {
+            SCOPED_TRACE(step);
+            const auto placeOf = [sameOffsets](QsciScintilla& window) {
+                WindowPlace place = PlaceOf(window);
+                if (!sameOffsets) place.xOffset = 0;
+                return place;
+            };
+            EXPECT_EQ(placeOf(editor), placeOf(copy));
+            EXPECT_EQ(placeOf(other), placeOf(otherCopy));
+        };
+        expectSamePlaces("before");
+
+        CFindSearchEngine engine;
+        engine.SetFindText(QStringLiteral("rich"), false, false);
+        engine.SetReplacementText(QStringLiteral("R\nH"), true);
+        EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 14);
+        QByteArray after;
+        ASSERT_TRUE(editor.FileBytes(&after));
+        const long start = long(std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin());
+        const long end = long(std::mismatch(before.rbegin(), before.rend(), after.rbegin()).first - before.rbegin());
+        const auto replaceRange = [&](const QByteArray& from, const QByteArray& to) {
+            copy.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, long(from.size()) - end);
+            copy.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, long(to.size()) - start - end,
+                               to.constData() + start);
+        };
+        const auto stepInCopy = [&](QsciScintilla& window, const QByteArray& from, const QByteArray& to) {
+            replaceRange(from, to);
+            window.SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, long(to.size()) - end);
+            window.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+        };
+        replaceRange(before, after);
+        expectSamePlaces("Replace All");
+        other.EditUndo();
+        stepInCopy(otherCopy, after, before);
+        expectSamePlaces("Undo", false);
+        editor.EditRedo();
+        stepInCopy(copy, before, after);
+        expectSamePlaces("Redo", false);
+    }
+}
+
 struct ReplaceCase {
     const char* find;
     const char* replacement;
