@@ -148,11 +148,11 @@ class CTextEditWindow : public QsciScintilla {
     };
     // Whether every window can have its place put back after the whole text is set: one plain selection.
     bool ViewsHavePlainSelections() const;
+    // The furthest first shown line the window scrolls to in a text of lineCount lines.
+    long LastTopLine(long lineCount);
     // Sets the whole text without the component recording it, where a range replacement would walk more
     // bytes: the component re-reads a wholly deleted text's lines without a walk. Every window showing the
     // text keeps the place the replacement of the range from start would leave it.
-    // The furthest first shown line the window scrolls to in a text of lineCount lines.
-    long LastTopLine(long lineCount);
     void SetWholeTextUnrecorded(std::string_view text, long start, long removed, long inserted);
     // Records the change of a range as a step of the window's own, taking other's block: it holds the
     // range's former bytes at otherStart.
