@@ -614,25 +614,27 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text) {
     return true;
 }
 
-ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, CText& text, TextEncoding encoding,
                               std::function<bool()> stopped) {
     // A stop ends the first search as well as the walk through the matches.
     engine.SetStopCheck(std::move(stopped));
     CTextMatch match;
+    ReplacedText replaced;
     const bool found = engine.FindFirstIn(match, text, 0, encoding) == CSearchEngine::kFound;
     if (found) engine.ReplaceAll(match);
     engine.SetStopCheck({});
     if (!found) return {};
-    ReplacedText replaced;
     replaced.count = engine.GetReplaceAllCount();
-    if (replaced.count > 0) replaced.text = engine.RawText();
+    if (replaced.count == 0) return replaced;
+    engine.TakeText(replaced.text);
+    replaced.before.TradeBlocks(text);
     return replaced;
 }
 
-int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+int32_t TakeReplacedText(CTextEditWindow& editor, ReplacedText& replaced,
                          const std::function<bool()>& mayChange) {
     if (replaced.count == 0 || !mayChange()) return 0;
-    return editor.ReplaceFileBytesChecked(BytesViewOf(replaced.text)) ? replaced.count : 0;
+    return editor.ReplaceFileBytesChecked(BytesViewOf(replaced.text), &replaced.before) ? replaced.count : 0;
 }
 
 // The text passes through as few whole copies as can be: every copy of a large text costs about as much as

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class View;
@@ -20,17 +21,29 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text);
 
 // Replaces every match of the text in one pass, on any thread, with an engine no other thread uses;
 // stopped (the check answers true between two matches), the text stays whole and nothing counts. Answers
-// the new text and how many matches it replaced: 0 when nothing was found or it was stopped.
+// the new text and how many matches it replaced: 0 when nothing was found or it was stopped. When it
+// replaced anything, the text itself moves (without a copy) into the answer as the text before.
 struct ReplacedText {
     CText text;
+    CText before;  // the text as it was, for the editor's undo
     int32_t count = 0;
+
+    ReplacedText() = default;
+    // A move trades the texts' blocks: the texts are large.
+    ReplacedText(ReplacedText&& other) noexcept { *this = std::move(other); }
+    ReplacedText& operator=(ReplacedText&& other) noexcept {
+        text.TradeBlocks(other.text);
+        before.TradeBlocks(other.before);
+        count = other.count;
+        return *this;
+    }
 };
-ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, CText& text, TextEncoding encoding,
                               std::function<bool()> stopped = {});
 
 // Hands the replaced text to the editor as one undo step, once mayChange allows it; answers how many
 // matches the editor took, 0 when the change was refused.
-int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+int32_t TakeReplacedText(CTextEditWindow& editor, ReplacedText& replaced,
                          const std::function<bool()>& mayChange);
 
 // The three above, one after the other on the calling thread.

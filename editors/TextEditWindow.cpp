@@ -40,6 +40,18 @@ bool IsRedoKey(const QKeyEvent* event) {
            (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier);
 }
 
+// The count bytes of a text from start on; a text without a block has none.
+std::string_view BytesAt(const CText& text, uint32_t start, uint32_t count) {
+    return count == 0 ? std::string_view() : std::string_view(text.GetText() + start, count);
+}
+
+// Where a position of the text stands after the component replaced the removed bytes from start with the
+// inserted ones: deleting pulls the positions inside the range to its start, and inserting there leaves them.
+long MovedPosition(long position, long start, long removed, long inserted) {
+    if (position < start) return position;
+    return position > start + removed ? position - removed + inserted : start;
+}
+
 // A byte that continues a UTF-8 sequence; every other byte begins a character.
 bool ContinuesCharacter(char byte) {
     return (uint8_t(byte) & 0xC0) == 0x80;
@@ -54,12 +66,14 @@ CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
     // the start of the text for its accessibility event, a frame's time in a large file. The edit is
     // announced once it is done: at the next edit, when the event or call that made it returns, or when
     // control is back in the event loop.
-    SendScintilla(SCI_SETMODEVENTMASK, long(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    SendScintilla(SCI_SETMODEVENTMASK, long(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER));
     changeTimer_.setSingleShot(true);
     changeTimer_.setInterval(0);
     connect(&changeTimer_, &QTimer::timeout, this, [this] { AnnounceChange(); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            [this](int position, int type, const char*, int length, int, int, int, int, int marker, int) {
+                // The text may not change while the component undoes: the range is swapped right after.
+                if ((type & SC_MOD_CONTAINER) != 0) swapped_->pending = marker;
                 if ((type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0) return;
                 AnnounceChange();
                 FinishLineLengthEdit();
@@ -67,15 +81,21 @@ CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
                 changePending_ = true;
                 changeTimer_.start();
             });
+    swapped_->views.push_back(this);
     connect(this, &QsciScintilla::textChanged, this, [this] {
         RefreshScrollWidth();
         if (!loading_) OnTextChanged();
     });
 }
 
+CTextEditWindow::~CTextEditWindow() {
+    std::erase(swapped_->views, this);
+}
+
 void CTextEditWindow::AnnounceChange() {
     if (!std::exchange(changePending_, false)) return;
     changeTimer_.stop();
+    ForgetUnreachableRanges();
     emit textChanged();
 }
 
@@ -103,6 +123,9 @@ void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
 void CTextEditWindow::ShareTextOf(const CTextEditWindow& other) {
     const QScopedValueRollback loading(loading_, true);
     setDocument(other.document());
+    std::erase(swapped_->views, this);
+    swapped_ = other.swapped_;
+    swapped_->views.push_back(this);
     linesCounted_ = false;
     lineLengthEdit_.reset();
     encoding_ = other.encoding_;
@@ -121,6 +144,8 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    swapped_->byMarker.clear();
+    swapped_->pending.reset();
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
     AnnounceChange();
@@ -179,7 +204,7 @@ bool CTextEditWindow::ReplaceSelectionChecked(const QString& text) {
     return true;
 }
 
-bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes) {
+bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes, CText* textNow) {
     if (!AskEditable()) return false;
     // Both texts are read where they are: a copy of a large text costs about as much as searching it.
     const std::string_view now = Utf8Bytes();
@@ -195,12 +220,126 @@ bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes) {
                now.rbegin());
     while (suffix > 0 && ContinuesCharacter(now[now.size() - suffix])) --suffix;
     if (prefix + suffix == now.size() && now.size() == next.size()) return true;
-    beginUndoAction();
-    SendScintilla(SCI_SETTARGETRANGE, long(prefix), long(now.size() - suffix));
-    SendScintilla(SCI_REPLACETARGET, long(next.size() - prefix - suffix), next.data() + prefix);
-    endUndoAction();
+    const size_t removed = now.size() - prefix - suffix;
+    CText before;
+    if (textNow != nullptr && BytesAt(*textNow, 0, textNow->GetCharacterCount()) == now)
+        before.TradeBlocks(*textNow);
+    else
+        before.Assign(now.data() + prefix, uint32_t(removed));
+    const uint32_t beforeStart = before.GetCharacterCount() == now.size() ? uint32_t(prefix) : 0;
+    const size_t inserted = next.size() - prefix - suffix;
+    if (prefix + suffix < removed && ViewsHavePlainSelections())
+        SetWholeTextUnrecorded(next, long(prefix), long(removed), long(inserted));
+    else
+        ReplaceRangeUnrecorded(long(prefix), long(removed), next.substr(prefix, inserted));
+    RecordSwappedRange(long(prefix), long(inserted), before, beforeStart, uint32_t(removed));
     AnnounceChange();
     return true;
+}
+
+void CTextEditWindow::ReplaceRangeUnrecorded(long start, long length, std::string_view bytes) {
+    const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_SETTARGETRANGE, start, start + length);
+    SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.empty() ? "" : bytes.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+}
+
+bool CTextEditWindow::ViewsHavePlainSelections() const {
+    return std::ranges::all_of(swapped_->views, [](CTextEditWindow* view) {
+        return view->SendScintilla(SCI_GETSELECTIONS) == 1 &&
+               view->SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM;
+    });
+}
+
+void CTextEditWindow::SetWholeTextUnrecorded(std::string_view text, long start, long removed, long inserted) {
+    const long startLine = SendScintilla(SCI_LINEFROMPOSITION, start);
+    const long linesRemoved = SendScintilla(SCI_LINEFROMPOSITION, start + removed) - startLine;
+    std::vector<ViewPlace> places;
+    for (CTextEditWindow* view : swapped_->views) {
+        const long anchor = view->SendScintilla(SCI_GETANCHOR);
+        const long caret = view->SendScintilla(SCI_GETCURRENTPOS);
+        const long shown = view->SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        const long topLine = view->SendScintilla(SCI_DOCLINEFROMVISIBLE, shown);
+        places.push_back({view, MovedPosition(anchor, start, removed, inserted),
+                          MovedPosition(caret, start, removed, inserted), topLine,
+                          shown - view->SendScintilla(SCI_VISIBLEFROMDOCLINE, topLine),
+                          view->SendScintilla(SCI_GETXOFFSET)});
+    }
+    const long linesLeft = SendScintilla(SCI_GETLINECOUNT) - linesRemoved;
+    ReplaceRangeUnrecorded(0, length(), text);
+    const long linesInserted = SendScintilla(SCI_LINEFROMPOSITION, start + inserted) - startLine;
+    for (ViewPlace& place : places) {
+        // A window scrolls with the lines an edit above its first line removes, as far as the text left
+        // can scroll, and then with the lines it adds.
+        if (linesRemoved != 0)
+            place.topLine = std::clamp(place.topLine > startLine ? place.topLine - linesRemoved : place.topLine,
+                                       0L, place.view->LastTopLine(linesLeft));
+        if (place.topLine > startLine) place.topLine += linesInserted;
+        place.view->SendScintilla(SCI_SETSELECTION, place.caret, place.anchor);
+        place.view->SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                                  place.view->SendScintilla(SCI_VISIBLEFROMDOCLINE, place.topLine) +
+                                      place.topSubLine);
+        place.view->SendScintilla(SCI_SETXOFFSET, place.xOffset);
+    }
+}
+
+long CTextEditWindow::LastTopLine(long lineCount) {
+    const long last = SendScintilla(SCI_GETENDATLASTLINE) != 0 ? lineCount - SendScintilla(SCI_LINESONSCREEN)
+                                                                : lineCount - 1;
+    return std::max(last, 0L);
+}
+
+void CTextEditWindow::RecordSwappedRange(long start, long length, CText& other, uint32_t otherStart,
+                                         uint32_t otherLength) {
+    const long marker = ++swapped_->lastMarker;
+    SwappedRange& range = swapped_->byMarker[marker];
+    range.start = start;
+    range.length = length;
+    range.other.TradeBlocks(other);
+    range.otherStart = otherStart;
+    range.otherLength = otherLength;
+    SendScintilla(SCI_ADDUNDOACTION, marker, 0L);
+}
+
+void CTextEditWindow::undo() {
+    QsciScintilla::undo();
+    SwapPendingRange();
+}
+
+void CTextEditWindow::redo() {
+    QsciScintilla::redo();
+    SwapPendingRange();
+}
+
+void CTextEditWindow::SwapPendingRange() {
+    const std::optional<long> marker = std::exchange(swapped_->pending, std::nullopt);
+    const auto found = marker ? swapped_->byMarker.find(*marker) : swapped_->byMarker.end();
+    if (found == swapped_->byMarker.end()) return;
+    // The range as it stands now is what the next undo or redo of the marker puts back. The record is
+    // brought up to date first: the edit announces the one before it, which may forget undone ranges.
+    SwappedRange& range = found->second;
+    range.undone = !range.undone;
+    CText back;
+    back.TradeBlocks(range.other);
+    const std::string_view backBytes = BytesAt(back, range.otherStart, range.otherLength);
+    const long start = range.start;
+    const long length = range.length;
+    range.other.Assign(Utf8Bytes().data() + start, uint32_t(length));
+    range.otherStart = 0;
+    range.otherLength = uint32_t(length);
+    range.length = long(backBytes.size());
+    ReplaceRangeUnrecorded(start, length, backBytes);
+    // Where the component puts the caret after undoing or redoing such a replacement.
+    SendScintilla(SCI_SETEMPTYSELECTION, start + long(backBytes.size()));
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+void CTextEditWindow::ForgetUnreachableRanges() {
+    // Once the component can redo nothing, no undone range can come back.
+    if (CanRedoChanges()) return;
+    for (auto at = swapped_->byMarker.begin(); at != swapped_->byMarker.end();)
+        at = at->second.undone ? swapped_->byMarker.erase(at) : std::next(at);
 }
 
 bool CTextEditWindow::InsertSnippetText(const QString& text) {

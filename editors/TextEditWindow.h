@@ -11,11 +11,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "editors/LineLengthCounts.h"
+#include "foundation/Text.h"
 #include "platform/ModelText.h"
 #include "platform/Resources.h"
 
@@ -27,6 +30,7 @@ class CTextEditWindow : public QsciScintilla {
     static constexpr char16_t kPlaceholder = u'\u00A5';
 
     explicit CTextEditWindow(QWidget* parent = nullptr);
+    ~CTextEditWindow() override;
 
     // Replaces the whole text by the bytes of a file, without undo and unmodified; a text that is valid
     // UTF-8 is edited as UTF-8, any other as windows-1252.
@@ -53,11 +57,16 @@ class CTextEditWindow : public QsciScintilla {
     // Asks first; the selection (or nothing, at the caret) is replaced by the text.
     bool ReplaceSelectionChecked(const QString& text);
     // Asks first; the whole text becomes the bytes (in the text's encoding) as one undo step, only the
-    // range between the first and the last difference being replaced.
-    bool ReplaceFileBytesChecked(const QByteArray& bytes);
+    // range between the first and the last difference being replaced. textNow, when it holds the text's
+    // UTF-8 bytes as they stand, is taken over (without a copy) for undoing the step.
+    bool ReplaceFileBytesChecked(const QByteArray& bytes, CText* textNow = nullptr);
     // Every placeholder becomes the selected text; the caret ends at the first placeholder when nothing
     // was selected, otherwise after the inserted text. One undo step. False when refused.
     bool InsertSnippetText(const QString& text);
+
+    // Also a step the window recorded itself.
+    void undo() override;
+    void redo() override;
 
     // The commands that change the text ask first.
     void EditCut();
@@ -107,6 +116,51 @@ class CTextEditWindow : public QsciScintilla {
     void InsertWithPlaceholders(const QString& text);
     // Before a typed text: a word after a blank begins a new undo step.
     void StartUndoRunAt(const QString& typed);
+
+    // A large change is undone by the window itself: the component would copy both the removed and the
+    // inserted text into its record. Its history holds a marker (a container action) where the step
+    // stands, and undoing or redoing the marker swaps the range it changed with the bytes kept here.
+    struct SwappedRange {
+        long start = 0;
+        long length = 0;  // of the range the text holds now
+        CText other;      // holds the bytes that undo (or redo) puts in the range's place
+        uint32_t otherStart = 0;
+        uint32_t otherLength = 0;
+        bool undone = false;
+    };
+    // Shared by the windows that show one text: any of them may undo the step.
+    struct SwappedRanges {
+        std::map<long, SwappedRange> byMarker;
+        long lastMarker = 0;
+        std::optional<long> pending;  // the marker the component has just undone or redone
+        std::vector<CTextEditWindow*> views;  // every window showing the text
+    };
+    // Replaces a range without the component recording it.
+    void ReplaceRangeUnrecorded(long start, long length, std::string_view bytes);
+    // Where a window's caret, selection and view stand, to be put back after the text changed.
+    struct ViewPlace {
+        CTextEditWindow* view = nullptr;
+        long anchor = 0;
+        long caret = 0;
+        long topLine = 0;  // a line of the text, and the wrapped line of it shown first
+        long topSubLine = 0;
+        long xOffset = 0;
+    };
+    // Whether every window can have its place put back after the whole text is set: one plain selection.
+    bool ViewsHavePlainSelections() const;
+    // The furthest first shown line the window scrolls to in a text of lineCount lines.
+    long LastTopLine(long lineCount);
+    // Sets the whole text without the component recording it, where a range replacement would walk more
+    // bytes: the component re-reads a wholly deleted text's lines without a walk. Every window showing the
+    // text keeps the place the replacement of the range from start would leave it.
+    void SetWholeTextUnrecorded(std::string_view text, long start, long removed, long inserted);
+    // Records the change of a range as a step of the window's own, taking other's block: it holds the
+    // range's former bytes at otherStart.
+    void RecordSwappedRange(long start, long length, CText& other, uint32_t otherStart, uint32_t otherLength);
+    void SwapPendingRange();
+    // Ranges whose redo the component has dropped are not needed any more.
+    void ForgetUnreachableRanges();
+    std::shared_ptr<SwappedRanges> swapped_ = std::make_shared<SwappedRanges>();
 
     // The longest line is kept by counting the lines of each length: before an edit the lines it may touch
     // leave the count (with a neighbour on each side, where a line end may join or split), and after it

@@ -435,6 +435,13 @@ void CSearchEngine::SetText(const CText& text) {
     SubjectReplaced();
 }
 
+void CSearchEngine::TakeText(CText& out) {
+    CText taken;
+    taken.TradeBlocks(subject_);
+    SubjectReplaced();
+    if (!out.TradeBlocks(taken)) out = taken;
+}
+
 void CSearchEngine::SetTextBytes(std::string_view text) {
     subject_.Assign(text.data(), static_cast<uint32_t>(text.size()));
     SubjectReplaced();

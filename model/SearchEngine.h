@@ -144,6 +144,8 @@ class CSearchEngine {
     virtual void GetText(CText& out) const;
     // The subject as held, without a copy, until it next changes.
     const CText& RawText() const { return subject_; }
+    // Hands the subject over without a copy; the engine then holds the empty text.
+    void TakeText(CText& out);
     virtual void SetText(const CText& text);
     void SetTextBytes(std::string_view text);
 

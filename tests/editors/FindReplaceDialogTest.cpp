@@ -814,6 +814,200 @@ const EncodedText kEncodings[] = {
     {"cp1252.txt", [](const QString& text) { return text.toLatin1(); }},
 };
 
+// Replace All hands the editor the engine's new text and records one step of its own: over each encoding,
+// line-end form and pattern (matches at the text's edges or next to them, and side by side), whichever way
+// the text reaches the editor, it is what replacing match by match gives, one Undo (in any window showing the
+// text) gives back every byte unmodified, and one Redo the new text again.
+TEST_F(FindTest, ReplaceAllGivesTheEnginesTextAndUndoGivesBackEveryByte) {
+    struct Pattern {
+        const char* find;
+        const char* replacement;
+        bool regularExpression;
+    };
+    const Pattern patterns[] = {{"r(ic)h", "R\\1\\1H", true}, {"rich", "", false}};
+    const char* const lineEnds[] = {"\n", "\r\n", "\r", "mixed"};
+    const std::pair<const char*, const char*> edges[] = {{"", ""}, {"a ", " z"}};
+    enum HandOver { kInEditor, kFromWorker, kStaleText };
+    for (const EncodedText& encoding : {kEncodings[0], kEncodings[1]})
+        for (const char* lineEnd : lineEnds)
+            for (const auto& [lead, trail] : edges)
+                for (const Pattern& pattern : patterns)
+                    for (const HandOver handOver : {kInEditor, kFromWorker, kStaleText}) {
+                        SCOPED_TRACE(std::string(encoding.name) + " " +
+                                     QByteArray(lineEnd).toHex().toStdString() + " " + lead + pattern.find +
+                                     " " + std::to_string(handOver));
+                        const bool mixed = QByteArray(lineEnd) == "mixed";
+                        const auto end = [&](const char* mixedEnd) {
+                            return QString(mixed ? mixedEnd : lineEnd);
+                        };
+                        const QByteArray before = encoding.encode(lead + QString("rich line") + end("\r\n") +
+                                                                  QString::fromUtf8("\xC3\xA9 richrich") +
+                                                                  end("\n") + end("\r") + "end rich" + trail);
+                        CFindSearchEngine oneByOne;
+                        oneByOne.SetFindText(pattern.find, false, pattern.regularExpression);
+                        oneByOne.SetReplacementText(pattern.replacement, true);
+                        CTextMatch match;
+                        CText text;
+                        text.Assign(before.constData(), uint32_t(before.size()));
+                        for (int32_t status = oneByOne.FindFirst(match, text, 0);
+                             status == CSearchEngine::kFound; status = oneByOne.FindNext(match, 0))
+                            oneByOne.ReplaceMatch(match);
+                        const QByteArray after = BytesOf(oneByOne.RawText());
+
+                        AnsweringEditor editor(true);
+                        AnsweringEditor other(true);
+                        editor.SetFileBytes(before);
+                        other.ShareTextOf(editor);
+                        CFindSearchEngine engine;
+                        engine.SetFindText(pattern.find, false, pattern.regularExpression);
+                        engine.SetReplacementText(pattern.replacement, true);
+                        if (handOver == kInEditor) {
+                            EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 4);
+                        } else if (handOver == kFromWorker) {
+                            CText taken;
+                            ASSERT_TRUE(EditorTextBytes(editor, taken));
+                            ReplacedText replaced = ReplaceAllInText(engine, taken, editor.Encoding());
+                            EXPECT_EQ(TakeReplacedText(editor, replaced, [] { return true; }), 4);
+                        } else {
+                            // A text handed over that is not the editor's is not what undo puts back.
+                            CText stale;
+                            stale.Assign(before.constData(), uint32_t(before.size()));
+                            stale.GetText()[4] = '?';
+                            ASSERT_TRUE(editor.ReplaceFileBytesChecked(after, &stale));
+                        }
+                        QByteArray bytes;
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, after);
+                        EXPECT_TRUE(editor.IsBufferModified());
+                        other.EditUndo();
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, before);
+                        EXPECT_FALSE(editor.IsBufferModified());
+                        EXPECT_FALSE(editor.CanUndoChanges()) << "Replace All is one undo step";
+                        editor.EditRedo();
+                        ASSERT_TRUE(editor.FileBytes(&bytes));
+                        EXPECT_EQ(bytes, after);
+                        EXPECT_TRUE(editor.IsBufferModified());
+                    }
+}
+
+// Where a window stands: its selection's ends and its first shown line and horizontal offset.
+struct WindowPlace {
+    long anchor;
+    long caret;
+    long firstLine;
+    long xOffset;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+WindowPlace PlaceOf(QsciScintilla& window) {
+    return {window.SendScintilla(QsciScintillaBase::SCI_GETANCHOR),
+            window.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+            window.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE),
+            window.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET)};
+}
+
+std::ostream& operator<<(std::ostream& out, const WindowPlace& place) {
+    return out << "anchor " << place.anchor << " caret " << place.caret << " first line " << place.firstLine
+               << " x " << place.xOffset;
+}
+
+// Replace All, its Undo and its Redo leave both windows showing the text where the component's replacement
+// of the changed range leaves two windows showing a copy (Undo and Redo then put the caret after the range
+// in the window they came from, in view): the caret and selection (before, at, inside and after the range),
+// the first shown line (above, inside and below it, as the replacement adds lines) and the horizontal offset.
+TEST_F(FindTest, ReplaceAllLeavesEveryWindowWhereReplacingTheChangedRangeWould) {
+    struct Spot {
+        long line;
+        long column;
+    };
+    struct Place {
+        Spot anchor;
+        Spot caret;
+        long firstLine;
+        long xOffset;
+    };
+    // "rich" stands at column 8 of every fourth line from line 3 to line 55, in 60 lines.
+    const std::pair<Place, Place> cases[] = {
+        {{{1, 2}, {1, 2}, 0, 0}, {{58, 1}, {58, 1}, 50, 16}},
+        {{{3, 8}, {3, 8}, 1, 0}, {{2, 0}, {3, 10}, 30, 0}},
+        {{{40, 2}, {20, 3}, 30, 8}, {{1, 0}, {58, 0}, 10, 0}},
+        {{{3, 8}, {55, 12}, 57, 0}, {{55, 12}, {55, 12}, 3, 0}},
+    };
+    QByteArray before;
+    for (int line = 0; line < 60; ++line)
+        before += QByteArray("line ") + QByteArray::number(line).rightJustified(2, '0') +
+                  (line >= 3 && line <= 55 && line % 4 == 3 ? " rich" : "") + QByteArray(" and more words").repeated(12) +
+                  "\n";
+    for (const auto& [editorPlace, otherPlace] : cases) {
+        SCOPED_TRACE(editorPlace.firstLine);
+        AnsweringEditor editor(true);
+        AnsweringEditor other(true);
+        QsciScintilla copy;
+        QsciScintilla otherCopy;
+        editor.SetFileBytes(before);
+        other.ShareTextOf(editor);
+        copy.SendScintilla(QsciScintillaBase::SCI_SETTEXT, before.constData());
+        otherCopy.setDocument(copy.document());
+        const auto place = [](QsciScintilla& window, const Place& at) {
+            window.resize(160, 120);
+            const auto position = [&](Spot spot) {
+                return window.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, spot.line) + spot.column;
+            };
+            window.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, position(at.caret), position(at.anchor));
+            window.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, at.firstLine);
+            window.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, at.xOffset);
+        };
+        for (QsciScintilla* window : {&copy, &otherCopy})
+            window->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH,
+                                  editor.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH));
+        place(editor, editorPlace);
+        place(copy, editorPlace);
+        place(other, otherPlace);
+        place(otherCopy, otherPlace);
+        // The window's Undo and Redo scroll sideways as the component's own undo does, which the copy's
+        // range replacement does not: their horizontal offsets are not compared.
+        const auto expectSamePlaces = [&](const char* step, bool sameOffsets = true) {
+            SCOPED_TRACE(step);
+            const auto placeOf = [sameOffsets](QsciScintilla& window) {
+                WindowPlace place = PlaceOf(window);
+                if (!sameOffsets) place.xOffset = 0;
+                return place;
+            };
+            EXPECT_EQ(placeOf(editor), placeOf(copy));
+            EXPECT_EQ(placeOf(other), placeOf(otherCopy));
+        };
+        expectSamePlaces("before");
+
+        CFindSearchEngine engine;
+        engine.SetFindText(QStringLiteral("rich"), false, false);
+        engine.SetReplacementText(QStringLiteral("R\nH"), true);
+        EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 14);
+        QByteArray after;
+        ASSERT_TRUE(editor.FileBytes(&after));
+        const long start = long(std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin());
+        const long end = long(std::mismatch(before.rbegin(), before.rend(), after.rbegin()).first - before.rbegin());
+        const auto replaceRange = [&](const QByteArray& from, const QByteArray& to) {
+            copy.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, long(from.size()) - end);
+            copy.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, long(to.size()) - start - end,
+                               to.constData() + start);
+        };
+        const auto stepInCopy = [&](QsciScintilla& window, const QByteArray& from, const QByteArray& to) {
+            replaceRange(from, to);
+            window.SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, long(to.size()) - end);
+            window.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+        };
+        replaceRange(before, after);
+        expectSamePlaces("Replace All");
+        other.EditUndo();
+        stepInCopy(otherCopy, after, before);
+        expectSamePlaces("Undo", false);
+        editor.EditRedo();
+        stepInCopy(copy, before, after);
+        expectSamePlaces("Redo", false);
+    }
+}
+
 struct ReplaceCase {
     const char* find;
     const char* replacement;
