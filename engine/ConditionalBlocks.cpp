@@ -29,32 +29,9 @@ int32_t BranchStart(const char* text, int32_t from, int32_t to) {
     return std::min(from, to);
 }
 
-// The test a conditional tag makes of its values; an else-branch tag makes its opener's.
-enum class ConditionTest { kNone, kExpression, kEqual, kEmpty };
-
-ConditionTest TestOf(const CTagIterator& tag) {
-    // The names' lengths tell most of them apart before any bytes are compared.
-    switch (tag.name.GetCharacterCount()) {
-        case 3:
-            return tag.NameIs("@IF") ? ConditionTest::kExpression : ConditionTest::kNone;
-        case 7:
-            return tag.NameIs("@ELSEIF") ? ConditionTest::kExpression : ConditionTest::kNone;
-        case 8:
-            return tag.NameIs("@IFEQUAL")   ? ConditionTest::kEqual
-                   : tag.NameIs("@IFEMPTY") ? ConditionTest::kEmpty
-                                            : ConditionTest::kNone;
-        case 12:
-            return tag.NameIs("@ELSEIFEQUAL")   ? ConditionTest::kEqual
-                   : tag.NameIs("@ELSEIFEMPTY") ? ConditionTest::kEmpty
-                                                : ConditionTest::kNone;
-        default:
-            return ConditionTest::kNone;
-    }
-}
-
 // An @IF (or @ELSEIF) with TRUE and FALSE words is complete in itself.
 bool IsInlineIf(const CTagIterator& tag) {
-    return tag.wordCount > 2 && TestOf(tag) == ConditionTest::kExpression;
+    return tag.wordCount > 2 && ConditionTestOf(tag) == ConditionTest::kExpression;
 }
 
 // Whether a chained branch is decided as a branch of the chain: an inline condition or a tag with an
@@ -92,8 +69,9 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
 
 // Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
 // that a tag's value ends with is a star.
-bool EndsWithWrittenStar(const CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
+bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
     if (operand != nullptr) return operand->text.ends_with('*');
+    opener.TakeWords();
     CText written;
     ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, written);
     return ViewOf(written).ends_with('*');
@@ -101,8 +79,7 @@ bool EndsWithWrittenStar(const CTagIterator& opener, const ParsedOperand* operan
 
 }  // namespace
 
-bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    const ConditionTest test = TestOf(opener);
+bool TEngineRequestContext::DecideCondition(CTagIterator& opener, ConditionTest test) {
     bool holds = false;
     // A comparison the form keeps is decided without value buffers.
     if (test == ConditionTest::kNone ||
@@ -113,7 +90,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
     ExpansionBuffers& buffers = BuffersOfDepth();
     CText& value = buffers.values[0];
     if (test == ConditionTest::kExpression) {
-        ExpandOperand(opener, 0, value, 0);
+        ExpandOperand(opener, 0, true, value, 0);
         holds = DecideExpandedCondition(value);
     } else if (test == ConditionTest::kEqual) {
         holds = DecideEquality(opener, value, buffers.values[1]);
@@ -127,7 +104,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
     return holds;
 }
 
-bool TEngineRequestContext::DecideEquality(const CTagIterator& opener, CText& value, CText& second) {
+bool TEngineRequestContext::DecideEquality(CTagIterator& opener, CText& value, CText& second) {
     ParsedOperand firstKept, secondKept;
     const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
     const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
@@ -181,7 +158,7 @@ bool TEngineRequestContext::OperandStaysAsRead() const {
     return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
 }
 
-std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, const ParsedOperand* operand,
+std::string_view TEngineRequestContext::ReadOperand(CTagIterator& opener, const ParsedOperand* operand,
                                                     size_t slot, CText& value, int32_t bodyText,
                                                     const TCalcEvaluator::ReadValue** reading) {
     if (reading != nullptr) *reading = nullptr;
@@ -202,11 +179,11 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
             return ViewOf(value);
         }
     }
-    ExpandOperand(opener, slot, value, bodyText);
+    ExpandOperand(opener, slot, false, value, bodyText);
     return ViewOf(value);
 }
 
-bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, bool& holds) {
+bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, bool& holds) {
     const ParsedText* parsed = ParsedFormOf(opener);
     VariableReference variable;
     uint32_t column = 0;
@@ -232,6 +209,7 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, b
     // in place of its read, in the depth's first value buffer.
     CText& text = BuffersOfDepth().values[0];
     CText marked;
+    opener.TakeWords();
     ParsedText::MarkCondition(opener, marked);
     if (reads) {
         const TCalcEvaluator::ParsedComparison::Operand& tag =
@@ -277,9 +255,8 @@ bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, C
     return true;
 }
 
-void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
+void TEngineRequestContext::ExpandOperand(CTagIterator& opener, size_t slot, bool isCondition, CText& value,
                                           int32_t bodyText) {
-    const bool isCondition = TestOf(opener) == ConditionTest::kExpression;
     const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
     ParsedOperand kept;
     if (const ParsedOperand* operand = ParsedOperandOf(opener, slot, kept)) {
@@ -295,6 +272,7 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
     }
     // The opener is read from its text (a text a handler cut, a tag inside another tag, or a condition its
     // form keeps as a comparison alone).
+    opener.TakeWords();
     if (isCondition)
         ParsedText::MarkCondition(opener, value);
     else
@@ -316,13 +294,13 @@ bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,
                                                 uint8_t htmlEncode, uint8_t sqlEncode) {
     if (IsInlineIf(tags)) {
-        const bool holds = DecideCondition(tags);
+        const bool holds = DecideCondition(tags, ConditionTestOf(tags));
         result.Clear();
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
     } else {
         Branch branch;
-        if (!ChooseBranch(tags, result, branch)) return false;
+        if (!ChooseBranch(tags, ConditionTestOf(tags), result, branch)) return false;
         if (branch.from >= 0) {
             ExpandBranch(tags, branch, result, rowPrepass, htmlEncode, sqlEncode);
             return true;
@@ -339,15 +317,23 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
                                               CText& output, std::string_view& value, bool& unclosed) {
     // As EvaluateConditional takes a block, leaving a branch without tags as it is when an expansion may
     // start; an inline @IF is left to the handler.
-    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || IsInlineIf(tags) || workStopped_ ||
+    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || workStopped_ ||
         expansionDepth_ >= kMaxExpansionDepth)
         return false;
+    // An opener of a block the form keeps (never an inline @IF) is decided with its test from the form: a
+    // decision that reads its words takes them then.
+    const bool opensParsedBlock = tags.OpensParsedBlock();
+    if (!opensParsedBlock) {
+        tags.TakeWords();
+        if (IsInlineIf(tags)) return false;
+    }
     // Tags in an @ELSEIF's condition count as tags of the branches: the branch chosen is looked at then.
     const bool branchesWithoutTags = tags.TagsOfBranches() == CTagIterator::BranchTags::kNone;
     Branch branch;
     // The block was found with the form, so this fails only as the handler would, before any decision: the
     // tag stays as it stands.
-    if (!ChooseBranch(tags, output, branch)) {
+    if (!ChooseBranch(tags, opensParsedBlock ? parsed.ConditionTestOf(tags) : ConditionTestOf(tags), output,
+                      branch)) {
         unclosed = true;
         return false;
     }
@@ -402,7 +388,8 @@ void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch&
     --expansionDepth_;
 }
 
-bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Branch& range) {
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, ConditionTest test, CText& branch,
+                                         Branch& range) {
     ConditionalBlockBounds bounds;
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
     const char* text = Chars(tags.GetSource());
@@ -411,7 +398,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Bran
     // The tag that ends the branch: an else-branch tag, or the closer.
     int32_t next = bounds.elseLength > 0 ? bounds.elsePosition : closer;
     int32_t nextLength = bounds.elseLength;
-    bool holds = DecideCondition(tags);
+    bool holds = DecideCondition(tags, test);
     tags.tagLength = closer + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
     // before: a chain of any length is one level of nesting and one pass over its text. Its scanner is made
@@ -429,7 +416,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Bran
             range.from = -1;
             return true;
         }
-        holds = DecideCondition(*chain);
+        holds = DecideCondition(*chain, ConditionTestOf(*chain));
         branchStart = next + chain->tagLength;
         const bool another = chain->NextBranchOfBlock() && chain->GetPosition() < closer;
         next = another ? chain->GetPosition() : closer;

@@ -30,6 +30,7 @@ class TDataSource;
 class TEngineServerState;
 class ParsedText;
 class TCalcEvaluator;
+enum class ConditionTest : uint8_t;
 struct PlainOperandRead;
 struct ParsedOperand;
 class TQueryDocument;
@@ -420,9 +421,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         ApplyEncoding(std::string_view(encoding.PointerAt(0), encoding.GetCharacterCount()), output,
                       rowPrepass, htmlEncode, bodyText, sqlEncode);
     }
-    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
-    // depth's TagValues.
-    bool DecideCondition(const CTagIterator& opener);
+    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener making test; its values are read
+    // into the depth's TagValues. Words of the opener that a decision reads are taken then.
+    bool DecideCondition(CTagIterator& opener, ConditionTest test);
     // What @IF's handler gives for the current tag of tags, a tag of parsed, when it opens a block (no inline
     // condition) whose branches hold no tag and it has no ENCODING: the chosen branch as a range of the
     // text, or else (for the rest of an @ELSEIF chain made a block of its own) its expansion in output. The
@@ -433,8 +434,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                            bool& unclosed);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
-    // False, nothing changed, when the block has no closer.
-    bool ChooseBranch(CTagIterator& tags, CText& branch, Branch& range);
+    // False, nothing changed, when the block has no closer. test is the opener's.
+    bool ChooseBranch(CTagIterator& tags, ConditionTest test, CText& branch, Branch& range);
     // Expands the branch of the conditional block whose opener is the current tag of tags into result:
     // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
     void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
@@ -442,16 +443,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.
-    bool DecideEquality(const CTagIterator& opener, CText& value, CText& second);
+    bool DecideEquality(CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one; the tags of
-    // a condition give values escaped for it.
-    void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // a condition (isCondition: an @IF's or @ELSEIF's) give values escaped for it.
+    void ExpandOperand(CTagIterator& opener, size_t slot, bool isCondition, CText& value, int32_t bodyText);
     // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
     // without text around it (a cell of the current row, or the kept value: copied into value unless
     // reading is given, which then takes its reading as a number), else of value expanded.
     // operand is the form's operand slot (ParsedOperandOf).
-    std::string_view ReadOperand(const CTagIterator& opener, const ParsedOperand* operand, size_t slot,
+    std::string_view ReadOperand(CTagIterator& opener, const ParsedOperand* operand, size_t slot,
                                  CText& value, int32_t bodyText, const TCalcEvaluator::ReadValue** reading);
     // Operand slot of a conditional opener as its text's form holds it, made in operand; null when it has
     // none.
@@ -514,7 +515,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // read (if any) compared in place; the condition is built in the depth's first value buffer when the
     // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
     // comparison or its value is not at hand that way.
-    bool DecideParsedComparison(const CTagIterator& opener, bool& holds);
+    bool DecideParsedComparison(CTagIterator& opener, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

@@ -359,7 +359,6 @@ struct TEngineRequestContext::ExpansionLevel {
         case TagRoute::kConditional:
             break;
     }
-    tags.TakeWords();
     // Mostly left empty by the tag before: a call spared.
     if (!output.IsEmpty()) output.Clear();
     if (route == TagRoute::kConditional) {
@@ -370,6 +369,7 @@ struct TEngineRequestContext::ExpansionLevel {
         }
         if (unclosed) return false;
     }
+    tags.TakeWords();
     inPlace = false;
     if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
     value = ViewOf(output);

@@ -37,6 +37,26 @@ uint32_t ColumnNumber(std::string_view word) {
 
 }  // namespace
 
+ConditionTest ConditionTestOf(const CTagIterator& tag) {
+    // The names' lengths tell most of them apart before any bytes are compared.
+    switch (tag.name.GetCharacterCount()) {
+        case 3:
+            return tag.NameIs("@IF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 7:
+            return tag.NameIs("@ELSEIF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 8:
+            return tag.NameIs("@IFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@IFEMPTY") ? ConditionTest::kEmpty
+                                            : ConditionTest::kNone;
+        case 12:
+            return tag.NameIs("@ELSEIFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@ELSEIFEMPTY") ? ConditionTest::kEmpty
+                                                : ConditionTest::kNone;
+        default:
+            return ConditionTest::kNone;
+    }
+}
+
 ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
     ++parseCount;
     facts_.resize(tags_.TagCount());
@@ -69,6 +89,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
         facts.conditionalWithoutEncoding = handler == conditional && !facts.hasEncoding;
+        if (facts.conditionalWithoutEncoding) facts.conditionTest = ::ConditionTestOf(tag);
         if (handler == columnReader) {
             facts.detail = ColumnNumber(PlainWordOf(tag));
             if (facts.detail != 0) facts.kind = Detail::kColumn;

@@ -40,6 +40,11 @@ class ParsedText;
 // where the request's state rules it out.
 enum class TagRoute : uint8_t { kHandler, kFixedOutput, kHiddenBlock, kPlainRead, kConditional };
 
+// The test a conditional tag makes of its values; an else-branch tag makes its opener's.
+enum class ConditionTest : uint8_t { kNone, kExpression, kEqual, kEmpty };
+// The test of the current tag of tag, told by its name.
+ConditionTest ConditionTestOf(const CTagIterator& tag);
+
 // The @CALC tags of a text whose expressions are arithmetic on numbers and plain reads, read once with the
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
 struct ParsedCalculations {
@@ -129,6 +134,12 @@ class ParsedText {
         return tag.ParsedForm() == &tags_ &&
                facts_[static_cast<size_t>(tag.ParsedTagIndex())].conditionalWithoutEncoding;
     }
+    // The test of the current tag of a scanner of the text, a conditional tag without an ENCODING; kNone
+    // for any other tag. (Inline: asked of every block decided in place, whose words it spares.)
+    ConditionTest ConditionTestOf(const CTagIterator& tag) const {
+        if (tag.ParsedForm() != &tags_) return ConditionTest::kNone;
+        return facts_[static_cast<size_t>(tag.ParsedTagIndex())].conditionTest;
+    }
     // The index (FixedOutputIndexOf) of the fixed output of the current tag of a scanner of the text, a tag
     // with no word but its name; -1 for any other tag.
     int32_t FixedOutputOf(const CTagIterator& tag) const {
@@ -201,6 +212,7 @@ class ParsedText {
         uint8_t hasEncoding : 1 = 0;
         uint8_t conditionalWithoutEncoding : 1 = 0;
         uint8_t debugBlock : 1 = 0;  // a hidden block shown while debugging
+        ConditionTest conditionTest : 2 = ConditionTest::kNone;  // of a conditional tag without an ENCODING
     };
     MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
     static TagRoute RouteIn(const TagFacts& facts) {

@@ -361,6 +361,8 @@ class CTagIterator {
     void TakeWords() {
         if (wordsPending_) TakeParsedWords();
     }
+    // Whether the current tag opens a block the parsed form keeps: an opener, never an inline @IF.
+    bool OpensParsedBlock() const { return ParsedTagIndex() >= 0 && ParsedBlock() != nullptr; }
     // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
     // literal's length is known where it is written.)
     bool NameIs(const char* other) const {
