@@ -183,8 +183,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool IsStopped() final;
     TEngineRequestContext* GetEngineContext() final { return this; }
     // The expanded text before tag, the current tag of the innermost expansion, appended to out and
-    // dropped from that expansion (a loop block sending the page so far).
-    void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
+    // dropped from that expansion (a loop block sending the page so far). False, taking nothing, when that
+    // expansion lies inside another (a loop's pass, a branch, an included file): the text the outer ones
+    // hold before it is not the page so far, and sending this part ahead of it would reorder the page.
+    bool TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
 
     // ---- Conditional blocks and includes.
     // Decides the conditional block (or inline @IF) whose opener is the current tag of tags, puts the

@@ -84,14 +84,17 @@ CountedWalk::CountedWalk(const CText& startText, const CText& stopText, const CT
 
 void PagePusher::AfterPass(CTagIterator& tag, CText& output, TEngineRequestContext& request) {
     if (interval_ == 0 || --countdown_ != 0) return;
+    countdown_ = interval_;
+    // Inside another expansion the block's output reaches the browser with the rest of the page.
+    CText before;
+    if (!request.TakeExpandedTextBeforeTag(tag, before)) return;
     request.SendHttpHeader();
     CText page(request.Results());
-    request.TakeExpandedTextBeforeTag(tag, page);
+    page += before;
     page += output;
     request.WriteToClient(Chars(page), page.GetCharacterCount());
     output.Clear();
     request.Results().Clear();
-    countdown_ = interval_;
 }
 
 bool LoopEndsAfterPass(CTagIterator& tag, TEngineRequestContext& request) {

@@ -567,12 +567,13 @@ const std::shared_ptr<const ParsedText>* TEngineRequestContext::HeldFormOf(const
     return nullptr;
 }
 
-void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out) {
+bool TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out) {
     ExpansionLevel* level = innermostExpansion_;
-    if (level == nullptr) return;
+    if (level == nullptr || level->outer_ != nullptr) return false;
     level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
     level->MoveExpansionTo(out);
     level->expanded.Clear();
+    return true;
 }
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
