@@ -24,7 +24,7 @@ bool IsNameless(const FieldValueInfoRecord& record) {
     return record.column[0] == '\0' && record.table[0] == '\0' && record.qualifier[0] == '\0';
 }
 
-std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page) {
+std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page, bool separators) {
     std::vector<FieldValueInfoRecord> records;
     std::map<QString, int> columnsOfName;  // the columns of each name seen so far
     std::map<QString, int> readerAt;       // the column of each name a reader gives the next item
@@ -32,7 +32,7 @@ std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page) {
         const QString key = NameKey(column->GetQualifiedTableName(), column->columnName);
         const int position = columnsOfName[key]++;
         if (column->fieldValues.isEmpty()) continue;
-        for (int& at = readerAt[key]; at < position; ++at) records.push_back(FieldValueInfoRecord{});
+        for (int& at = readerAt[key]; separators && at < position; ++at) records.push_back(FieldValueInfoRecord{});
         for (const CFieldValue& value : column->fieldValues) {
             FieldValueInfoRecord record{};
             FieldValueTexts(value, column->columnName, record);
@@ -55,8 +55,8 @@ std::unique_ptr<TColumnInfo> AddStoredColumn(TInfoBase& page, std::unique_ptr<TC
     return replaced;
 }
 
-void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records) {
-    std::vector<FieldValueInfoRecord> all = ColumnItemRecords(page);
+void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records, bool separators) {
+    std::vector<FieldValueInfoRecord> all = ColumnItemRecords(page, separators);
     for (const auto& [place, record] : page.unattachedFieldValues)
         all.insert(all.begin() + std::min<size_t>(place, all.size()), record);
     for (const FieldValueInfoRecord& record : all) records.Add(record);

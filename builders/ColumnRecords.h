@@ -69,9 +69,10 @@ void ColumnToRecord(const TColumnInfo& column, Record& record) {
 std::unique_ptr<TColumnInfo> AddStoredColumn(TInfoBase& page, std::unique_ptr<TColumnInfo> column,
                                              int32_t key);
 
-// One record per item of each column's values, columns in display order; nameless records separate the
-// items of columns that share a table and name; the page's unattached items go back to their places.
-void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records);
+// One record per item of each column's values, columns in display order; with separators, nameless records
+// separate the items of columns that share a table and name (for a reader that passes over them); the
+// page's unattached items go back to their places.
+void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records, bool separators = true);
 // Each item goes to the page's column of its table and name (the first such column in display order, or a
 // later one past nameless records); items of no column are kept on the page with their place. The stored
 // items replace the ones a column starts with.

@@ -95,7 +95,9 @@ void StoreDetailsToSpec(const TDetailsInfo& details, TSearchGroupSpecification& 
         records.Add(record);
     }
     CFieldValueInfoArray valueRecords;
-    FieldValuesToRecords(details, valueRecords);
+    // The detail page reads each item onto the first column of its exact name and keeps any other record
+    // where it stood: separators would come back as records of no column, one more at every save.
+    FieldValuesToRecords(details, valueRecords, false);
     specification.SetDetailColumns(&records);
     specification.SetDetailFieldValues(&valueRecords);
 }
