@@ -1,6 +1,7 @@
 #include "FindTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -889,6 +890,52 @@ TEST_F(FindTest, ReplaceAllGivesTheEnginesTextAndUndoGivesBackEveryByte) {
                         EXPECT_EQ(bytes, after);
                         EXPECT_TRUE(editor.IsBufferModified());
                     }
+}
+
+// Replace All's step is undone and redone whole whichever way the user asks: the Edit commands, the
+// component's own slots (its context menu) and every key the component binds to undo or redo.
+TEST_F(FindTest, EveryUndoAndRedoRouteSwapsReplaceAllsStepWhole) {
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](CTextEditWindow& window) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(&window, &event);
+        };
+    };
+    using Route = std::function<void(CTextEditWindow&)>;
+    const std::pair<const char*, Route> undoRoutes[] = {
+        {"Edit Undo", [](CTextEditWindow& window) { window.EditUndo(); }},
+        {"undo slot", [](CTextEditWindow& window) { window.undo(); }},
+        {"Ctrl+Z", press(Qt::Key_Z, Qt::ControlModifier)},
+        {"Alt+Backspace", press(Qt::Key_Backspace, Qt::AltModifier)},
+    };
+    const std::pair<const char*, Route> redoRoutes[] = {
+        {"Edit Redo", [](CTextEditWindow& window) { window.EditRedo(); }},
+        {"redo slot", [](CTextEditWindow& window) { window.redo(); }},
+        {"Ctrl+Y", press(Qt::Key_Y, Qt::ControlModifier)},
+        {"Ctrl+Shift+Z", press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)},
+    };
+    const QByteArray before = "a rich line\nrich\n\nricher\nthe end";
+    const QByteArray after = "a RicicH line\nRicicH\n\nRicicHer\nthe end";
+    for (size_t route = 0; route < std::size(undoRoutes); ++route) {
+        SCOPED_TRACE(std::string(undoRoutes[route].first) + " / " + redoRoutes[route].first);
+        AnsweringEditor editor(true);
+        editor.SetFileBytes(before);
+        CFindSearchEngine engine;
+        engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
+        engine.SetReplacementText(QStringLiteral("R\\1\\1H"), true);
+        ASSERT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 3);
+        QByteArray bytes;
+        undoRoutes[route].second(editor);
+        ASSERT_TRUE(editor.FileBytes(&bytes));
+        EXPECT_EQ(bytes, before);
+        EXPECT_FALSE(editor.IsBufferModified());
+        redoRoutes[route].second(editor);
+        ASSERT_TRUE(editor.FileBytes(&bytes));
+        EXPECT_EQ(bytes, after);
+        undoRoutes[route].second(editor);
+        ASSERT_TRUE(editor.FileBytes(&bytes));
+        EXPECT_EQ(bytes, before);
+    }
 }
 
 // Where a window stands: its selection's ends and its first shown line and horizontal offset.
