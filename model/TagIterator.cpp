@@ -313,7 +313,8 @@ BlockRole BlockRoleOf(std::string_view name, int32_t wordCount) {
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
-    std::vector<FoundTag> found = KeepTags(text, {});
+    // The form's own copy is parsed: it ends where the text does, whatever bytes follow the caller's text.
+    std::vector<FoundTag> found = KeepTags(bytes_.data(), {});
     FindBlocks(found);
     // An opener without a closer decides no branches in place: its words are left to the scan, which reads
     // the tags in them one by one. Those tags get records too, from a second parse of the few texts that have
@@ -329,7 +330,7 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         wideTags_.clear();
         textEnds_.clear();
         blocks_.clear();
-        found = KeepTags(text, unclosed);
+        found = KeepTags(bytes_.data(), unclosed);
         FindBlocks(found);
     }
     // The form is kept as long as the text is expanded: it holds no room for growth.
@@ -1127,7 +1128,8 @@ void CTagIterator::PassBlocksFromCurrentTag() {
     const auto meet = [&pass](int32_t position, int32_t length, BlockRole role) {
         pass.Meet({position, length, role, static_cast<uint32_t>(position)});
     };
-    meet(position_, tagLength, BlockRole::kOpener);
+    // The opener counts whatever length a caller has given the current tag since (a body's, say).
+    meet(position_, std::max(tagLength, 1), BlockRole::kOpener);
     while (pass.AnyOpen() && scan.Next()) {
         const BlockRole role = scan.BlockRoleOfCurrentTag();
         const ParsedTags::Block* known =

@@ -440,6 +440,12 @@ TEST(CTagIterator, BlocksFoundByOnePassAnswerAsEachOpenersWalkInAnyOrder) {
                             ">",
                             "x"};
     for (const std::string& page : PiecePages(pieces, 400, 20, 11)) ExpectBlockPassesAnswerAsWalks(page);
+    // A caller may have changed the current tag's length before it asks.
+    CText source("<@IF 1>a<@ELSE>b</@IF>");
+    CTagIterator scanner(source);
+    ASSERT_TRUE(scanner.Next());
+    scanner.tagLength = 0;
+    EXPECT_EQ(Block(scanner), "8,7,16,6");
 }
 
 // The tag a scanner found, as the words it was split into and where it stands.
@@ -519,6 +525,29 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
                             "@@a",
                             " "};
     for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectParsedFormAnswersAsFreshScans(page);
+}
+
+TEST(CTagIterator, AParsedFormOfTheStartOfALongerBufferHoldsTheTagsOfItsOwnBytesAlone) {
+    // The bytes after the text (the rest of a page an operand was cut from) hold the end of its last tag, a
+    // tag after it and the closer of its block: none is the text's.
+    const std::string buffer = "<@IF 1><@A x><@B>@@c</@IF>";
+    for (const uint32_t length : {5u, 10u, 12u, 13u, 17u, 19u}) {
+        const ParsedTags parsed(buffer.data(), length);
+        CText source;
+        source.Assign(buffer.data(), length);
+        CText copy(source);
+        CTagIterator fromParsed(source);
+        fromParsed.ReadParsedForm(&parsed);
+        CTagIterator fresh(copy);
+        const std::string where = buffer.substr(0, length);
+        while (true) {
+            const bool found = fresh.Next();
+            ASSERT_EQ(fromParsed.Next(), found) << where;
+            if (!found) break;
+            EXPECT_EQ(FoundTag(fromParsed), FoundTag(fresh)) << where;
+            EXPECT_EQ(Block(fromParsed), Block(fresh)) << where;
+        }
+    }
 }
 
 TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInAConditionsWordsOnlyWhereNoBlockDecidesThem) {
