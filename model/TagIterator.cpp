@@ -479,33 +479,6 @@ size_t ParsedTags::FoundPastNul(size_t first, int32_t from) const {
     return first;
 }
 
-// The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
-// parse's blocks and a scan's block and branch walks: the openers met less the closers met is the depth,
-// an else-branch tag at depth 1 starts a branch of the block, and the closer that brings the depth to 0
-// ends it. A walk that starts before the opener starts at depth 0, so that a closer before it counts.
-class ParsedTags::BlockDepth {
-  public:
-    enum class Meets { kNothing, kBranch, kEnd };
-    explicit BlockDepth(int32_t depth) : depth_(depth) {}
-    Meets Meet(BlockRole role) {
-        switch (role) {
-            case BlockRole::kNone:
-                return Meets::kNothing;
-            case BlockRole::kOpener:
-                ++depth_;
-                return Meets::kNothing;
-            case BlockRole::kElse:
-                return depth_ == 1 ? Meets::kBranch : Meets::kNothing;
-            case BlockRole::kCloser:
-                return --depth_ == 0 ? Meets::kEnd : Meets::kNothing;
-        }
-        return Meets::kNothing;
-    }
-
-  private:
-    int32_t depth_;
-};
-
 // Every opener's walk of BlockDepth, in one pass over the tags in the order a scan meets them: the one way
 // the conditional blocks are found, by the parse for all of a text and by a scanner from the opener it is
 // asked about. The walks of the openers not yet closed form a stack, and a tag is met by the innermost one
@@ -1155,23 +1128,27 @@ void CTagIterator::PassBlocksFromCurrentTag() {
         std::inplace_merge(blocks.begin(), blocks.begin() + earlier, blocks.end(), opensBefore);
 }
 
+ParsedTags::BlockDepth::Meets CTagIterator::NextMetBy(ParsedTags::BlockDepth& walk) {
+    while (Next())
+        if (const auto meets = walk.Meet(BlockRoleOfCurrentTag());
+            meets != ParsedTags::BlockDepth::Meets::kNothing)
+            return meets;
+    return ParsedTags::BlockDepth::Meets::kNothing;
+}
+
 bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds) {
+    using Meets = ParsedTags::BlockDepth::Meets;
     bounds.elseLength = 0;
     ParsedTags::BlockDepth walk(0);
-    while (Next()) {
-        switch (walk.Meet(BlockRoleOfCurrentTag())) {
-            case ParsedTags::BlockDepth::Meets::kNothing:
-                break;
-            case ParsedTags::BlockDepth::Meets::kBranch:
-                if (bounds.elseLength == 0) {
-                    bounds.elsePosition = position_;
-                    bounds.elseLength = tagLength;
-                }
-                break;
-            case ParsedTags::BlockDepth::Meets::kEnd:
-                bounds.endPosition = position_;
-                bounds.endLength = tagLength;
-                return true;
+    for (Meets meets = NextMetBy(walk); meets != Meets::kNothing; meets = NextMetBy(walk)) {
+        if (meets == Meets::kEnd) {
+            bounds.endPosition = position_;
+            bounds.endLength = tagLength;
+            return true;
+        }
+        if (bounds.elseLength == 0) {
+            bounds.elsePosition = position_;
+            bounds.elseLength = tagLength;
         }
     }
     return false;
@@ -1179,9 +1156,7 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds) {
 
 bool CTagIterator::NextBranchOfBlock() {
     ParsedTags::BlockDepth walk(1);  // the current tag's block
-    while (Next())
-        if (walk.Meet(BlockRoleOfCurrentTag()) != ParsedTags::BlockDepth::Meets::kNothing) return true;
-    return false;
+    return NextMetBy(walk) != ParsedTags::BlockDepth::Meets::kNothing;
 }
 
 void CTagIterator::RemoveTextBeforeTag() {

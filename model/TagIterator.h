@@ -213,9 +213,33 @@ class ParsedTags {
     // Parses the text into records, but of the tags in the words of condition tags other than those at the
     // positions conditionsKeepingTags gives (in order); answers every tag found.
     std::vector<FoundTag> KeepTags(const char* text, const std::vector<int32_t>& conditionsKeepingTags);
-    // The rule of one opener's walk and the pass that walks for every opener at once: behind the parse's
-    // blocks and a scanner's.
-    class BlockDepth;
+    // The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
+    // parse's blocks and a scan's block and branch walks: the openers met less the closers met is the depth,
+    // an else-branch tag at depth 1 starts a branch of the block, and the closer that brings the depth to 0
+    // ends it. A walk that starts before the opener starts at depth 0, so that a closer before it counts.
+    class BlockDepth {
+      public:
+        enum class Meets { kNothing, kBranch, kEnd };
+        explicit BlockDepth(int32_t depth) : depth_(depth) {}
+        Meets Meet(BlockRole role) {
+            switch (role) {
+                case BlockRole::kNone:
+                    return Meets::kNothing;
+                case BlockRole::kOpener:
+                    ++depth_;
+                    return Meets::kNothing;
+                case BlockRole::kElse:
+                    return depth_ == 1 ? Meets::kBranch : Meets::kNothing;
+                case BlockRole::kCloser:
+                    return --depth_ == 0 ? Meets::kEnd : Meets::kNothing;
+            }
+            return Meets::kNothing;
+        }
+
+      private:
+        int32_t depth_;
+    };
+    // Every opener's walk at once, behind the parse's blocks and a scanner's.
     class BlockPass;
     void FindBlocks(const std::vector<FoundTag>& found);
 
@@ -472,6 +496,9 @@ class CTagIterator {
     void TakeParsedWords();
     // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
     bool WithinRange();
+    // Next until a tag that walk meets as a branch of its block or its end; what it met, kNothing when the
+    // text ends first.
+    ParsedTags::BlockDepth::Meets NextMetBy(ParsedTags::BlockDepth& walk);
     // FindConditionalBlock without the attribute values: the walk from before a block's opener.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds);
     // FindBlockOfCurrentTag without the record or a parsed form, at a tag that opens no block: the walk from
