@@ -2,7 +2,8 @@
 // fuzz-dictionary: tags
 // The tag scanner over arbitrary text: every tag, its attributes, its body, the conditional block scan
 // and the walk over a block's branches must stay inside the text, and the bodies are found in linear time.
-// A scanner reading the text's parsed form finds the tags and blocks a scanner of the text finds.
+// A scanner reading the text's parsed form finds the tags and blocks a scanner of the text finds, and the
+// block a scanner's block pass gives every tag is the one the tag's own walk finds.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         same = same && fromParsed.FindBlockOfCurrentTag(mine) == closed &&
                (!closed || (mine.elsePosition == theirs.elsePosition && mine.elseLength == theirs.elseLength &&
                             mine.endPosition == theirs.endPosition && mine.endLength == theirs.endLength));
+        CTagIterator walk(text);
+        walk.SetPosition(fresh.GetPosition());
+        int32_t walkedElse = 0, walkedElseLength = 0, walkedEnd = 0, walkedEndLength = 0;
+        same = same &&
+               walk.FindConditionalBlock(value1, value2, walkedElse, walkedElseLength, walkedEnd,
+                                         walkedEndLength) == closed &&
+               (!closed || (walkedElseLength == theirs.elseLength &&
+                            (walkedElseLength == 0 || walkedElse == theirs.elsePosition) &&
+                            walkedEnd == theirs.endPosition && walkedEndLength == theirs.endLength));
         if (!same) __builtin_trap();
     }
 

@@ -263,10 +263,6 @@ bool WordNames(const char* word, int32_t length, const char* name, int32_t nameL
     return length > nameLength && word[nameLength] == '=' && EqualNoCase(word, name, nameLength);
 }
 
-// The key under which the scans of the conditional family are remembered: no body's key, which is
-// remembered only without an "@".
-constexpr char kConditionalFamilyKey[] = "@IF";
-
 // The conditional tags, in the order their names are tested, and their names.
 constexpr int32_t kConditionalTags[] = {
     tag_number::kIf,          tag_number::kIfEqual,     tag_number::kIfEmpty,      tag_number::kElse,
@@ -314,37 +310,11 @@ BlockRole BlockRoleOf(std::string_view name, int32_t wordCount) {
     }
 }
 
-// The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
-// parse's blocks and a scan's block and branch walks: the openers met less the closers met is the depth,
-// an else-branch tag at depth 1 starts a branch of the block, and the closer that brings the depth to 0
-// ends it. A walk that starts before the opener starts at depth 0, so that a closer before it counts.
-class BlockDepth {
-  public:
-    enum class Meets { kNothing, kBranch, kEnd };
-    explicit BlockDepth(int32_t depth) : depth_(depth) {}
-    Meets Meet(BlockRole role) {
-        switch (role) {
-            case BlockRole::kNone:
-                return Meets::kNothing;
-            case BlockRole::kOpener:
-                ++depth_;
-                return Meets::kNothing;
-            case BlockRole::kElse:
-                return depth_ == 1 ? Meets::kBranch : Meets::kNothing;
-            case BlockRole::kCloser:
-                return --depth_ == 0 ? Meets::kEnd : Meets::kNothing;
-        }
-        return Meets::kNothing;
-    }
-
-  private:
-    int32_t depth_;
-};
-
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
-    std::vector<FoundTag> found = KeepTags(text, {});
+    // The form's own copy is parsed: it ends where the text does, whatever bytes follow the caller's text.
+    std::vector<FoundTag> found = KeepTags(bytes_.data(), {});
     FindBlocks(found);
     // An opener without a closer decides no branches in place: its words are left to the scan, which reads
     // the tags in them one by one. Those tags get records too, from a second parse of the few texts that have
@@ -360,7 +330,7 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         wideTags_.clear();
         textEnds_.clear();
         blocks_.clear();
-        found = KeepTags(text, unclosed);
+        found = KeepTags(bytes_.data(), unclosed);
         FindBlocks(found);
     }
     // The form is kept as long as the text is expanded: it holds no room for growth.
@@ -509,124 +479,104 @@ size_t ParsedTags::FoundPastNul(size_t first, int32_t from) const {
     return first;
 }
 
-void ParsedTags::FindBlocks(const std::vector<FoundTag>& found) {
-    // Every opener's walk of BlockDepth, in one pass: the walks of the openers not yet closed form a stack,
-    // and a tag is met by the innermost one (and a closer that ends it by the one around it, as that walk
-    // would meet it too). A NUL or a tag that cannot be split ends the walks of all openers before it,
-    // which find no closer.
-    // With each opener, the index of its block, and the furthest end of the tags after it so far (those of
-    // the blocks nested in it included once they close): a branch whose end lies before it holds a tag that
-    // reaches out of it. An opener without a record (inside a condition tag) has its block found here as
-    // any other, for the blocks around it, and dropped at the end: a scan from it finds it again.
+// Every opener's walk of BlockDepth, in one pass over the tags in the order a scan meets them: the one way
+// the conditional blocks are found, by the parse for all of a text and by a scanner from the opener it is
+// asked about. The walks of the openers not yet closed form a stack, and a tag is met by the innermost one
+// (and a closer that ends it by the one around it, as that walk would meet it too). The end of the text (a
+// NUL, a tag that cannot be split) ends the walks of all openers before it, which find no closer.
+// With each opener, the index of its block, and the furthest end of the tags after it so far (those of the
+// blocks nested in it included once they close): a branch whose end lies before it holds a tag that reaches
+// out of it.
+class ParsedTags::BlockPass {
+  public:
+    explicit BlockPass(std::vector<Block>& blocks) : blocks_(blocks) {}
+    // The next tag found; its block, when it opens one, is added to the blocks with the tag's kept as opener.
+    void Meet(const FoundTag& tag);
+    void EndText() { open_.clear(); }
+    // Whether an opener met has neither found its closer nor met the end of the text.
+    bool AnyOpen() const { return !open_.empty(); }
+
+  private:
     struct Open {
         size_t block;
         BlockDepth walk;
         int32_t furthestEnd;
         int32_t openerEnd;
     };
-    std::vector<Open> open;
-    const auto endBranch = [this, &open](const FoundTag& boundary) -> Block& {
-        Block& block = blocks_[open.back().block];
-        if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
+    Block& EndBranch(const FoundTag& boundary) {
+        Block& block = blocks_[open_.back().block];
+        if (open_.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
         return block;
-    };
-    const auto reach = [&open](int32_t end) {
-        if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, end);
-    };
+    }
+    void Reach(int32_t end) {
+        if (!open_.empty()) open_.back().furthestEnd = std::max(open_.back().furthestEnd, end);
+    }
+
+    std::vector<Block>& blocks_;
+    std::vector<Open> open_;
+};
+
+void ParsedTags::BlockPass::Meet(const FoundTag& tag) {
+    if (tag.tagLength == 0) {
+        EndText();
+        return;
+    }
+    const int32_t tagEnd = tag.position + tag.tagLength;
+    // A tag in a branch of the innermost block, not among its opener's words.
+    if ((tag.role == BlockRole::kNone || tag.role == BlockRole::kOpener) && !open_.empty() &&
+        tag.position >= open_.back().openerEnd)
+        blocks_[open_.back().block].branchesHoldTags = true;
+    if (tag.role == BlockRole::kOpener) {
+        Reach(tagEnd);
+        if (!open_.empty()) open_.back().walk.Meet(tag.role);
+        open_.push_back({blocks_.size(), BlockDepth(1), 0, tagEnd});
+        blocks_.emplace_back().opener = tag.kept;
+        return;
+    }
+    if (open_.empty()) return;
+    switch (open_.back().walk.Meet(tag.role)) {
+        case BlockDepth::Meets::kNothing:
+            break;
+        case BlockDepth::Meets::kBranch: {
+            Block& block = EndBranch(tag);
+            // An else-branch tag among its opener's words starts a branch inside the opener, whose tags the
+            // count above passes over: what the branches hold is left to their own scan.
+            if (tag.position < open_.back().openerEnd) {
+                block.branchesHoldTags = true;
+                block.branchesHoldTheirTags = false;
+            }
+            if (block.bounds.elseLength == 0) {
+                block.bounds.elsePosition = tag.position;
+                block.bounds.elseLength = tag.tagLength;
+            }
+            break;
+        }
+        case BlockDepth::Meets::kEnd: {
+            Block& block = EndBranch(tag);
+            block.found = true;
+            block.bounds.endPosition = tag.position;
+            block.bounds.endLength = tag.tagLength;
+            const int32_t furthestEnd = std::max(open_.back().furthestEnd, tagEnd);
+            open_.pop_back();
+            Reach(furthestEnd);
+            if (!open_.empty()) open_.back().walk.Meet(tag.role);
+            return;
+        }
+    }
+    Reach(tagEnd);
+}
+
+void ParsedTags::FindBlocks(const std::vector<FoundTag>& found) {
+    // An opener without a record (inside a condition tag) has its block found here as any other, for the
+    // blocks around it, and dropped at the end: a scan from it finds it again.
+    BlockPass pass(blocks_);
     size_t nextTextEnd = 0;
     for (const FoundTag& tag : found) {
         for (; nextTextEnd < textEnds_.size() && textEnds_[nextTextEnd] < tag.position; ++nextTextEnd)
-            open.clear();
-        if (tag.tagLength == 0) {
-            open.clear();
-            continue;
-        }
-        const int32_t tagEnd = tag.position + tag.tagLength;
-        // A tag in a branch of the innermost block, not among its opener's words.
-        if ((tag.role == BlockRole::kNone || tag.role == BlockRole::kOpener) && !open.empty() &&
-            tag.position >= open.back().openerEnd)
-            blocks_[open.back().block].branchesHoldTags = true;
-        if (tag.role == BlockRole::kOpener) {
-            reach(tagEnd);
-            if (!open.empty()) open.back().walk.Meet(tag.role);
-            open.push_back({blocks_.size(), BlockDepth(1), 0, tagEnd});
-            blocks_.emplace_back().opener = tag.kept;
-            continue;
-        }
-        if (open.empty()) continue;
-        switch (open.back().walk.Meet(tag.role)) {
-            case BlockDepth::Meets::kNothing:
-                break;
-            case BlockDepth::Meets::kBranch: {
-                Block& block = endBranch(tag);
-                // An else-branch tag among its opener's words starts a branch inside the opener, whose
-                // tags the count above passes over: what the branches hold is left to their own scan.
-                if (tag.position < open.back().openerEnd) {
-                    block.branchesHoldTags = true;
-                    block.branchesHoldTheirTags = false;
-                }
-                if (block.bounds.elseLength == 0) {
-                    block.bounds.elsePosition = tag.position;
-                    block.bounds.elseLength = tag.tagLength;
-                }
-                break;
-            }
-            case BlockDepth::Meets::kEnd: {
-                Block& block = endBranch(tag);
-                block.found = true;
-                block.bounds.endPosition = tag.position;
-                block.bounds.endLength = tag.tagLength;
-                const int32_t furthestEnd = std::max(open.back().furthestEnd, tagEnd);
-                open.pop_back();
-                reach(furthestEnd);
-                if (!open.empty()) open.back().walk.Meet(tag.role);
-                continue;
-            }
-        }
-        reach(tagEnd);
+            pass.EndText();
+        pass.Meet(tag);
     }
     std::erase_if(blocks_, [](const Block& block) { return block.opener == kNotKept; });
-}
-
-void UnclosedBlockScans::Describe(const char* text, uint32_t length) {
-    if (text == text_ && length == length_) return;
-    scans_.clear();
-    text_ = text;
-    length_ = length;
-}
-
-void UnclosedBlockScans::Remember(const std::string& key, int32_t from, const std::vector<Step>& steps) {
-    Scan scan;
-    scan.key = key;
-    scan.from = from;
-    scan.positions.reserve(steps.size());
-    scan.depthBefore.reserve(steps.size());
-    int32_t depth = 0;
-    for (const Step& step : steps) {
-        scan.positions.push_back(step.position);
-        scan.depthBefore.push_back(depth);
-        depth += step.change;
-    }
-    scan.lowestFrom.resize(steps.size());
-    for (size_t i = steps.size(); i-- > 0;) {
-        depth = std::min(depth, scan.depthBefore[i] + steps[i].change);
-        scan.lowestFrom[i] = depth;
-    }
-    scans_.push_back(std::move(scan));
-}
-
-bool UnclosedBlockScans::KnownUnclosed(const std::string& key, int32_t from, int32_t startDepth) const {
-    for (const Scan& scan : scans_) {
-        if (scan.key != key || from < scan.from) continue;
-        const auto step = std::lower_bound(scan.positions.begin(), scan.positions.end(), from);
-        const auto index = static_cast<size_t>(step - scan.positions.begin());
-        // A conditional block's scan starts at its opener, which must be a step of the known scan.
-        if (startDepth == 0 && (step == scan.positions.end() || *step != from)) continue;
-        // The closer would bring the depth below the one before the first step from here.
-        if (step == scan.positions.end() || scan.lowestFrom[index] - scan.depthBefore[index] + startDepth > 0)
-            return true;
-    }
-    return false;
 }
 
 namespace {
@@ -910,7 +860,7 @@ bool CTagIterator::FindAndSplitTag(const char* start) {
 
 void CTagIterator::ForgetTheText() {
     ForgetNestedTagEnds();
-    unclosed_.Clear();
+    passedBlocks_.blocks.clear();
     bodyClosers_.Clear();
     parsed_ = nullptr;
     parsedIndex_ = -1;
@@ -1081,7 +1031,7 @@ int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
 bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
                                         int32_t& elseLength, int32_t& endPosition, int32_t& endLength) {
     ConditionalBlockBounds bounds;
-    const bool found = ScanConditionalBlock(bounds, false, nullptr);
+    const bool found = ScanConditionalBlock(bounds);
     value1.Clear();
     value2.Clear();
     if (found) {
@@ -1098,68 +1048,115 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     // The parsed form gives a block to the openers alone (an @IF without TRUE and FALSE words, an @IFEQUAL,
-    // an @IFEMPTY), so the tag's name need not be read again for one, nor the scans found unclosed asked.
+    // an @IFEMPTY), so the tag's name need not be read again for one.
     if (ParsedTagIndex() >= 0) {
         if (const ParsedTags::Block* block = ParsedBlock()) {
             bounds = block->bounds;
             return block->found;
         }
     }
-    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
-    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
-    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
-    // would after finding it again.
-    return FindBlockFromCurrentTag(wordCount > 0 && BlockRoleOfCurrentTag() == BlockRole::kOpener, bounds);
+    TakeWords();
+    if (wordCount == 0 || BlockRoleOfCurrentTag() != BlockRole::kOpener)
+        return WalkToBlockFromCurrentTag(bounds);
+    const ParsedTags::Block& block = PassedBlockOfCurrentTag();
+    bounds = block.bounds;
+    return block.found;
 }
 
-bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
+bool CTagIterator::WalkToBlockFromCurrentTag(ConditionalBlockBounds& bounds) {
+    if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(*source_);
+    blockScanner_->SetPosition(position_);
+    return blockScanner_->ScanConditionalBlock(bounds);
+}
+
+const ParsedTags::Block* CTagIterator::PassedBlocks::Find(int32_t opener) const {
+    const auto opensBefore = [](const ParsedTags::Block& block, int32_t at) {
+        return static_cast<int32_t>(block.opener) < at;
+    };
+    const auto found = std::lower_bound(blocks.begin(), blocks.end(), opener, opensBefore);
+    return found != blocks.end() && static_cast<int32_t>(found->opener) == opener ? &*found : nullptr;
+}
+
+const ParsedTags::Block& CTagIterator::PassedBlockOfCurrentTag() {
+    const char* text = source_->GetText();
+    const uint32_t length = source_->GetCharacterCount();
+    if (passedBlocks_.text != text || passedBlocks_.length != length) {
+        passedBlocks_.text = text;
+        passedBlocks_.length = length;
+        passedBlocks_.blocks.clear();
+    }
+    if (const ParsedTags::Block* known = passedBlocks_.Find(position_)) return *known;
+    PassBlocksFromCurrentTag();
+    return *passedBlocks_.Find(position_);
+}
+
+void CTagIterator::PassBlocksFromCurrentTag() {
     if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(*source_);
     CTagIterator& scan = *blockScanner_;
+    // The scan goes on after the opener, as Next would after finding it again.
     scan.SetPosition(position_);
-    scan.restart_ = !atOpener;
-    scanSteps_.clear();
-    if (!scan.ScanConditionalBlock(bounds, atOpener, &scanSteps_)) {
-        unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
-        return false;
+    scan.restart_ = false;
+    std::vector<ParsedTags::Block> found;
+    ParsedTags::BlockPass pass(found);
+    const auto meet = [&pass](int32_t position, int32_t length, BlockRole role) {
+        pass.Meet({position, length, role, static_cast<uint32_t>(position)});
+    };
+    // The opener counts whatever length a caller has given the current tag since (a body's, say).
+    meet(position_, std::max(tagLength, 1), BlockRole::kOpener);
+    while (pass.AnyOpen() && scan.Next()) {
+        const BlockRole role = scan.BlockRoleOfCurrentTag();
+        const ParsedTags::Block* known =
+            role == BlockRole::kOpener ? passedBlocks_.Find(scan.position_) : nullptr;
+        if (known == nullptr) {
+            meet(scan.position_, scan.tagLength, role);
+            continue;
+        }
+        // A known block changes the depth of no walk around it, once closed; a known unclosed one keeps
+        // every walk around it from closing too.
+        if (!known->found) break;
+        scan.position_ = known->bounds.endPosition;
     }
-    return true;
+    pass.EndText();
+    const auto opensBefore = [](const ParsedTags::Block& a, const ParsedTags::Block& b) {
+        return a.opener < b.opener;
+    };
+    std::vector<ParsedTags::Block>& blocks = passedBlocks_.blocks;
+    const auto earlier = static_cast<std::ptrdiff_t>(blocks.size());
+    blocks.insert(blocks.end(), found.begin(), found.end());
+    if (earlier > 0 && !found.empty() &&
+        found.front().opener < blocks[static_cast<size_t>(earlier) - 1].opener)
+        std::inplace_merge(blocks.begin(), blocks.begin() + earlier, blocks.end(), opensBefore);
 }
 
-bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
-                                        std::vector<UnclosedBlockScans::Step>* steps) {
-    const auto step = [this, steps](int32_t change) {
-        if (steps != nullptr) steps->push_back({position_, change});
-    };
+ParsedTags::BlockDepth::Meets CTagIterator::NextMetBy(ParsedTags::BlockDepth& walk) {
+    while (Next())
+        if (const auto meets = walk.Meet(BlockRoleOfCurrentTag());
+            meets != ParsedTags::BlockDepth::Meets::kNothing)
+            return meets;
+    return ParsedTags::BlockDepth::Meets::kNothing;
+}
+
+bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds) {
+    using Meets = ParsedTags::BlockDepth::Meets;
     bounds.elseLength = 0;
-    BlockDepth walk(atOpener ? 1 : 0);
-    if (atOpener) step(1);
-    while (Next()) {
-        const BlockRole role = BlockRoleOfCurrentTag();
-        switch (walk.Meet(role)) {
-            case BlockDepth::Meets::kNothing:
-                if (role == BlockRole::kOpener) step(1);
-                if (role == BlockRole::kCloser) step(-1);
-                break;
-            case BlockDepth::Meets::kBranch:
-                if (bounds.elseLength == 0) {
-                    bounds.elsePosition = position_;
-                    bounds.elseLength = tagLength;
-                }
-                break;
-            case BlockDepth::Meets::kEnd:
-                bounds.endPosition = position_;
-                bounds.endLength = tagLength;
-                return true;
+    ParsedTags::BlockDepth walk(0);
+    for (Meets meets = NextMetBy(walk); meets != Meets::kNothing; meets = NextMetBy(walk)) {
+        if (meets == Meets::kEnd) {
+            bounds.endPosition = position_;
+            bounds.endLength = tagLength;
+            return true;
+        }
+        if (bounds.elseLength == 0) {
+            bounds.elsePosition = position_;
+            bounds.elseLength = tagLength;
         }
     }
     return false;
 }
 
 bool CTagIterator::NextBranchOfBlock() {
-    BlockDepth walk(1);  // the current tag's block
-    while (Next())
-        if (walk.Meet(BlockRoleOfCurrentTag()) != BlockDepth::Meets::kNothing) return true;
-    return false;
+    ParsedTags::BlockDepth walk(1);  // the current tag's block
+    return NextMetBy(walk) != ParsedTags::BlockDepth::Meets::kNothing;
 }
 
 void CTagIterator::RemoveTextBeforeTag() {

@@ -35,40 +35,6 @@ struct ConditionalBlockBounds {
     int32_t endLength = 0;
 };
 
-// Scans for conditional-block closers that reached the end of a text without finding one. An opener met
-// inside such a scan is answered from it, so a text of many unclosed openers is scanned once instead of
-// once for each of them.
-class UnclosedBlockScans {
-  public:
-    // Forgets the scans when they were of another text than the length characters at text.
-    void Describe(const char* text, uint32_t length);
-    // A step of a scan: an opener (+1) or a closer (-1) at a position of the text.
-    struct Step {
-        int32_t position;
-        int32_t change;
-    };
-    // Remembers a scan for closers of key (a body tag's name in upper case, or a key of its own for the
-    // conditional family) from position from that met steps, in order, and no closer of its block.
-    void Remember(const std::string& key, int32_t from, const std::vector<Step>& steps);
-    // Whether a scan for closers of key from position from, at depth startDepth there, is known to find
-    // none: the conditional family starts at its opener's own step (depth 0), a body after its opening
-    // tag (depth 1).
-    bool KnownUnclosed(const std::string& key, int32_t from, int32_t startDepth) const;
-    void Clear() { scans_.clear(); }
-
-  private:
-    const char* text_ = nullptr;
-    uint32_t length_ = 0;
-    struct Scan {
-        std::string key;
-        int32_t from = 0;
-        std::vector<int32_t> positions;    // of the steps
-        std::vector<int32_t> depthBefore;  // the depth before each step, from the scan's start
-        std::vector<int32_t> lowestFrom;   // the lowest depth after any step from each one on
-    };
-    std::vector<Scan> scans_;
-};
-
 // The openers ("<@name") and closers ("</@name") of the bodies of one text, found in one pass over it for
 // every name at once, so that the closer of any body is found without walking the text again: a text of
 // many bodies without closers (or nested tags asking for theirs) is scanned once, not once per tag. A tag
@@ -240,12 +206,41 @@ class ParsedTags {
         int32_t position = 0;
         int32_t tagLength = 0;  // 0 when it cannot be split
         BlockRole role = BlockRole::kNone;
-        uint32_t kept = kNotKept;  // its index among the records
+        // Its index among the records; in a scanner's own block pass, its position.
+        uint32_t kept = kNotKept;
     };
     static constexpr uint32_t kNotKept = UINT32_MAX;
     // Parses the text into records, but of the tags in the words of condition tags other than those at the
     // positions conditionsKeepingTags gives (in order); answers every tag found.
     std::vector<FoundTag> KeepTags(const char* text, const std::vector<int32_t>& conditionsKeepingTags);
+    // The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
+    // parse's blocks and a scan's block and branch walks: the openers met less the closers met is the depth,
+    // an else-branch tag at depth 1 starts a branch of the block, and the closer that brings the depth to 0
+    // ends it. A walk that starts before the opener starts at depth 0, so that a closer before it counts.
+    class BlockDepth {
+      public:
+        enum class Meets { kNothing, kBranch, kEnd };
+        explicit BlockDepth(int32_t depth) : depth_(depth) {}
+        Meets Meet(BlockRole role) {
+            switch (role) {
+                case BlockRole::kNone:
+                    return Meets::kNothing;
+                case BlockRole::kOpener:
+                    ++depth_;
+                    return Meets::kNothing;
+                case BlockRole::kElse:
+                    return depth_ == 1 ? Meets::kBranch : Meets::kNothing;
+                case BlockRole::kCloser:
+                    return --depth_ == 0 ? Meets::kEnd : Meets::kNothing;
+            }
+            return Meets::kNothing;
+        }
+
+      private:
+        int32_t depth_;
+    };
+    // Every opener's walk at once, behind the parse's blocks and a scanner's.
+    class BlockPass;
     void FindBlocks(const std::vector<FoundTag>& found);
 
     std::string bytes_;  // the text parsed
@@ -501,12 +496,20 @@ class CTagIterator {
     void TakeParsedWords();
     // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
     bool WithinRange();
-    // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
-    // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
-    bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
-                              std::vector<UnclosedBlockScans::Step>* steps);
-    // FindBlockOfCurrentTag without the record or a parsed form: the bounds from a scan.
-    bool FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds);
+    // Next until a tag that walk meets as a branch of its block or its end; what it met, kNothing when the
+    // text ends first.
+    ParsedTags::BlockDepth::Meets NextMetBy(ParsedTags::BlockDepth& walk);
+    // FindConditionalBlock without the attribute values: the walk from before a block's opener.
+    bool ScanConditionalBlock(ConditionalBlockBounds& bounds);
+    // FindBlockOfCurrentTag without the record or a parsed form, at a tag that opens no block: the walk from
+    // it.
+    bool WalkToBlockFromCurrentTag(ConditionalBlockBounds& bounds);
+    // The block the current tag, an opener, opens: found by a block pass from it, which finds those of the
+    // openers it meets too, unless an earlier pass over the same text met it.
+    const ParsedTags::Block& PassedBlockOfCurrentTag();
+    // The block pass from the current tag, an opener, up to its closer or the end of the text: a block an
+    // earlier pass found is passed over whole.
+    void PassBlocksFromCurrentTag();
 
     CText* source_;
     const char* textStart_ = nullptr;
@@ -515,10 +518,17 @@ class CTagIterator {
     uint32_t sourceLength_ = 0;
     bool restart_ = true;
     NestedTagEnds nestedTagEnds_;
-    UnclosedBlockScans unclosed_;
+    // The blocks the block passes of this scanner found, for the text (buffer and length) they read: sorted
+    // by opener, which holds the opener's position.
+    struct PassedBlocks {
+        const char* text = nullptr;
+        uint32_t length = 0;
+        std::vector<ParsedTags::Block> blocks;
+        const ParsedTags::Block* Find(int32_t opener) const;
+    };
+    PassedBlocks passedBlocks_;
     BodyCloserIndex bodyClosers_;
-    std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
-    std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
+    std::unique_ptr<CTagIterator> blockScanner_;  // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
     size_t nextRecord_ =

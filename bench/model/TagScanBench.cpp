@@ -1,5 +1,6 @@
-// Scanning a large HTML text for meta tags, beside a plain memchr scan for "<" over the same text; and
-// scanning every tag of 8,000, 32,000 and 128,000 nested tags, with the growth fitted.
+// Scanning a large HTML text for meta tags, beside a plain memchr scan for "<" over the same text;
+// scanning every tag of 8,000, 32,000 and 128,000 nested tags; and finding the block of every one of 2,000,
+// 8,000 and 32,000 nested conditional blocks, the growth fitted.
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,32 @@ BENCHMARK(NestedTagScan)
     ->Arg(8000)
     ->Arg(32000)
     ->Arg(128000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// "<@IF 1>x" nested depth times, each block closed after its inner one: a scanner of the text (no parsed
+// form) asks every opener for its block.
+void NestedBlockScan(benchmark::State& state) {
+    const auto depth = static_cast<size_t>(state.range(0));
+    std::string nested;
+    for (size_t i = 0; i < depth; ++i) nested += "<@IF 1>x";
+    for (size_t i = 0; i < depth; ++i) nested += "<@ELSE></@IF>";
+    CText text(nested.c_str());
+    for (auto _ : state) {
+        CTagIterator scanner(text);
+        ConditionalBlockBounds bounds;
+        int64_t closed = 0;
+        while (scanner.Next())
+            if (scanner.NameIs("@IF") && scanner.FindBlockOfCurrentTag(bounds)) ++closed;
+        benchmark::DoNotOptimize(closed);
+    }
+    state.SetComplexityN(state.range(0));
+    SetThroughput(state, text.GetCharacterCount());
+}
+BENCHMARK(NestedBlockScan)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,79 @@ TEST(CTagIterator, BlocksAndBodiesFoundFromOneScannerAnswerAsTheirDefinitionDoes
         ExpectRememberedScansAnswerAsFreshOnes(page);
 }
 
+// The block of the tag at position as a walk from just before it finds it (the definition of an opener's
+// block): "else position,else length,end position,end length", or "none".
+std::string WalkedBlock(const std::string& text, int32_t position) {
+    CText source;
+    source.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    CTagIterator walk(source);
+    walk.SetPosition(position);
+    CText value1, value2;
+    int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
+    if (!walk.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength))
+        return "none";
+    return std::to_string(elseLength > 0 ? elsePosition : 0) + "," + std::to_string(elseLength) + "," +
+           std::to_string(endPosition) + "," + std::to_string(endLength);
+}
+
+std::string Block(CTagIterator& scanner);
+
+// One scanner asks the block of every tag of text, in the order of the text and backwards (so that blocks
+// its passes found before lie inside, around and after the one asked): each answer is the tag's own walk's.
+void ExpectBlockPassesAnswerAsWalks(const std::string& text) {
+    CText source;
+    source.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    std::vector<int32_t> tags;
+    for (CTagIterator scan(source); scan.Next();) tags.push_back(scan.GetPosition());
+    for (const bool backwards : {false, true}) {
+        if (backwards) std::reverse(tags.begin(), tags.end());
+        CTagIterator asking(source);
+        for (const int32_t position : tags) {
+            asking.SetPosition(position);
+            ASSERT_TRUE(asking.Next());
+            EXPECT_EQ(Block(asking), WalkedBlock(text, position))
+                << text << " at " << position << (backwards ? " backwards" : "");
+        }
+    }
+}
+
+TEST(CTagIterator, BlocksFoundByOnePassAnswerAsEachOpenersWalkInAnyOrder) {
+    for (const std::string& text : std::initializer_list<std::string>{
+             "<@IF 1>a<@IF 0>b<@ELSE>c</@IF><@ELSEIF 2>d<@IFEQUAL x y>e</@IFEQUAL></@IF><@IF 3>f",
+             "<@IF 1><@IF 2><@IF 3>x</@IF><@ELSE>y<@IF 4>z</@IF></@IF><@ELSE></@IF>",
+             // inner blocks without closers, and a NUL or a tag that cannot be split ending the walks
+             "<@IF 1><@IF 2>x<@ELSE><@IF 3>y",
+             std::string("<@IF 1><@IF 2>x</@IF>\0</@IF><@IF 3><@IF 4></@IF></@IF>", 54),
+             "<@IF 1><@IF 2>x</@IF><@A \"</@IF>",
+             // openers and closers inside other tags' words
+             "<@IF \"<@IF 1>\"><@VAR <@IF 2>></@IF><@ELSE></@IF></@IF>",
+         })
+        ExpectBlockPassesAnswerAsWalks(text);
+    const char* pieces[] = {"<@IF 1>",
+                            "<@IF a b c>",
+                            "</@IF>",
+                            "<@ELSE>",
+                            "<@ELSEIF 2>",
+                            "<@IFEQUAL a b>",
+                            "<@ENDIF>",
+                            "<@IFEMPTY x>",
+                            "<@VAR <@IF 1>>",
+                            "<@IF \"<@ELSE>\">",
+                            "<@ELSEIF <@IF 1>>",
+                            "</@IFEQUAL>",
+                            "<@",
+                            "\"",
+                            ">",
+                            "x"};
+    for (const std::string& page : PiecePages(pieces, 400, 20, 11)) ExpectBlockPassesAnswerAsWalks(page);
+    // A caller may have changed the current tag's length before it asks.
+    CText source("<@IF 1>a<@ELSE>b</@IF>");
+    CTagIterator scanner(source);
+    ASSERT_TRUE(scanner.Next());
+    scanner.tagLength = 0;
+    EXPECT_EQ(Block(scanner), "8,7,16,6");
+}
+
 // The tag a scanner found, as the words it was split into and where it stands.
 std::string FoundTag(const CTagIterator& scanner) {
     std::string found = std::to_string(scanner.GetPosition()) + "+" + std::to_string(scanner.tagLength) +
@@ -451,6 +525,29 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
                             "@@a",
                             " "};
     for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectParsedFormAnswersAsFreshScans(page);
+}
+
+TEST(CTagIterator, AParsedFormOfTheStartOfALongerBufferHoldsTheTagsOfItsOwnBytesAlone) {
+    // The bytes after the text (the rest of a page an operand was cut from) hold the end of its last tag, a
+    // tag after it and the closer of its block: none is the text's.
+    const std::string buffer = "<@IF 1><@A x><@B>@@c</@IF>";
+    for (const uint32_t length : {5u, 10u, 12u, 13u, 17u, 19u}) {
+        const ParsedTags parsed(buffer.data(), length);
+        CText source;
+        source.Assign(buffer.data(), length);
+        CText copy(source);
+        CTagIterator fromParsed(source);
+        fromParsed.ReadParsedForm(&parsed);
+        CTagIterator fresh(copy);
+        const std::string where = buffer.substr(0, length);
+        while (true) {
+            const bool found = fresh.Next();
+            ASSERT_EQ(fromParsed.Next(), found) << where;
+            if (!found) break;
+            EXPECT_EQ(FoundTag(fromParsed), FoundTag(fresh)) << where;
+            EXPECT_EQ(Block(fromParsed), Block(fresh)) << where;
+        }
+    }
 }
 
 TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInAConditionsWordsOnlyWhereNoBlockDecidesThem) {
