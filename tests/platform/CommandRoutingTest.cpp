@@ -3,6 +3,8 @@
 #include "platform/CommandTarget.h"
 #include "platform/QtTestEnvironment.h"
 
+#include "EventWaits.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -163,7 +165,11 @@ TEST(CommandActions, BarMenusGetTheirItemsWhenFirstOpenedAndShortcutsWorkBefore)
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(routing.log, std::vector<std::string>{"app"}) << "the shortcut before any menu opened";
 
-    emit tools->aboutToShow();
+    // Opened from the bar as a click opens it: it shows at the size of the items made as it opened.
+    window.menuBar()->setActiveAction(window.menuBar()->actions().at(0));
+    ASSERT_TRUE(ProcessEventsUntil([tools] { return tools->isVisible(); }));
+    EXPECT_EQ(tools->size(), tools->sizeHint());
+    tools->hide();
     const QList<QAction*> items = tools->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.at(0), actions.Action(61011));
