@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     InstallSqlQueryWindow();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
-    // The tag dictionary the application builds at start-up takes its handlers from this table.
+    // The tag dictionary, built on its first use, takes its handlers from this table.
     FillMetaTagHandlerTable();
     CAdminApplication application;
     application.SetSourceControl(&sourceControl);

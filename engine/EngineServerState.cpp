@@ -631,6 +631,7 @@ int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText
 bool TEngineServerState::IsConfigurationName(const CText& scope, const CText& name) {
     if (!IsWord(scope, kSystemKey)) return false;
     if (name.GetCharacterCount() >= 8 && name.BeginsWithNoCase("dsConfig", 8)) return true;
+    BuildTagDictionaryOnce();
     for (const CText& configurationName : ConfigVariableNames)
         if (!configurationName.IsEmpty() && configurationName == name) return true;
     return false;

@@ -224,6 +224,7 @@ bool TEngineRequestContext::UserKeyKnown() const {
 CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const {
     MadeReference made{variable.Name().substr(0, kReferencePartLength),
                        variable.UserReference().substr(0, kReferencePartLength)};
+    BuildTagDictionaryOnce();
     const std::string keyword = ReferenceKeyword[0].IsEmpty() ? "@__REF" : TextString(ReferenceKeyword[0]);
     const std::string reference = "<" + keyword + std::string(kReferenceName) + made.name +
                                   std::string(kReferenceUser) + made.userReference + ">";

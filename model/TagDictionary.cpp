@@ -4,6 +4,9 @@
 #include "foundation/FixedText.h"
 #include "foundation/StringCatalogue.h"
 
+#include <atomic>
+#include <mutex>
+
 std::array<CText, kTagNameCount> TagNameTable;
 std::array<MetaTagHandler, kTagNameCount> MetaTagHandlerTable{};
 TagTrieNode TagTrieRoot;
@@ -16,6 +19,11 @@ std::array<CText, 3> DataSourceOptionNames;
 std::array<CText, 1> ReferenceKeyword;
 
 namespace {
+
+// Set by the first build and never cleared: a build on first use happens once, and freeing the tables at
+// exit never makes a reader rebuild the trie under another.
+std::atomic<bool> dictionaryBuilt{false};
+std::mutex firstBuild;
 
 // Entry i of the table becomes catalogue text (group, i + 1); a missing text leaves it empty.
 template <size_t N>
@@ -96,6 +104,7 @@ const TagTrieEntry* FindTagEntry(const TagTrieNode& root, const char* word) {
 }
 
 const TagTrieEntry* FindTagEntry(const char* word) {
+    BuildTagDictionaryOnce();
     return FindTagEntry(TagTrieRoot, word);
 }
 
@@ -112,6 +121,13 @@ void BuildTagDictionary() {
     LoadCatalogueTexts(TagAttributeNames, kStringGroupTagAttributes);
     LoadCatalogueTexts(DataSourceOptionNames, kStringGroupDataSourceOptions);
     LoadCatalogueTexts(ReferenceKeyword, kStringGroupReferenceKeywords);
+    dictionaryBuilt.store(true, std::memory_order_release);
+}
+
+void BuildTagDictionaryOnce() {
+    if (dictionaryBuilt.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> lock(firstBuild);
+    if (!dictionaryBuilt.load(std::memory_order_relaxed)) BuildTagDictionary();
 }
 
 void FreeTagDictionary() {

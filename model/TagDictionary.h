@@ -12,7 +12,7 @@ class TRequestContext;
 
 // The vocabulary of the meta-tag language: the tag names by number, the handler the run-time engine
 // registers for each, a case-insensitive lookup trie over the names, and the keyword tables the engine
-// reads by position. Built once at the end of start-up, only read afterwards, released at exit.
+// reads by position. Built once, on first use by any thread, only read afterwards, released at exit.
 
 // A tag handler of the run-time engine. The dictionary stores handlers but never calls them; the tag
 // expansion calls the handler of a confirmed tag with the scanner standing at the tag and answers true
@@ -72,6 +72,10 @@ extern std::array<CText, 1> ReferenceKeyword;
 // second build starts from an empty trie.
 void BuildTagDictionary();
 
+// Builds the dictionary unless it was built before; safe to call from any thread. Readers of the tables
+// call it first; FindTagEntry(word) does.
+void BuildTagDictionaryOnce();
+
 // Empties the name and keyword tables; the trie stays until the process ends.
 void FreeTagDictionary();
 
@@ -86,6 +90,7 @@ void CompactTagTrie(TagTrieNode& node);
 // stops, or null. Compaction places entries above the end of their path, so a caller accepts the
 // candidate only after comparing the whole word with its name.
 const TagTrieEntry* FindTagEntry(const TagTrieNode& root, const char* word);
+// The same in the process's trie, built first when it has not been.
 const TagTrieEntry* FindTagEntry(const char* word);
 
 // The item names of the server-status tag; the engine keeps one value per item in this order.

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -66,10 +67,26 @@ void CommandActions::FillMenuBar(QMenuBar* bar, const std::vector<MenuItem>& ite
     // command that is running now.
     for (QMenu* popup : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) popup->deleteLater();
     bar->clear();
-    for (const MenuItem& item : items) FillMenu(bar->addMenu(MenuText(item.text)), item.children);
+    for (const MenuItem& item : items) FillWhenFirstShown(bar->addMenu(MenuText(item.text)), item.children);
+}
+
+void CommandActions::FillWhenFirstShown(QMenu* menu, std::vector<MenuItem> items) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, items = std::move(items), filled = false]() mutable {
+        if (!std::exchange(filled, true)) {
+            AddMenuItems(menu, items);
+            items.clear();
+        }
+        UpdateMenu(menu);
+    });
 }
 
 void CommandActions::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
+    AddMenuItems(menu, items);
+    // Each menu is filled once, right after it is made, so one connection per menu.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+}
+
+void CommandActions::AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -81,8 +98,6 @@ void CommandActions::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             menu->addAction(action);
         }
     }
-    // Each menu is filled once, right after it is made, so one connection per menu.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
 }
 
 void CommandActions::FillToolBar(QToolBar* toolBar, ResourceId toolBarId) {

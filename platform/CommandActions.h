@@ -33,6 +33,8 @@ class CommandActions : public QObject {
     void UpdateMenu(QMenu* menu);
 
     // Builds a menu bar or a popup from a menu resource; every menu refreshes its actions before it opens.
+    // The menus of a bar get their items when each first opens: making them is much of building a window,
+    // and the accelerators reach their commands through the window without them.
     void FillMenuBar(QMenuBar* bar, ResourceId menuId);
     void FillMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items);
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
@@ -46,6 +48,8 @@ class CommandActions : public QObject {
 
   private:
     void Apply(QAction* action, const CommandUI& ui);
+    void FillWhenFirstShown(QMenu* menu, std::vector<MenuItem> items);
+    void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items);
 
     CommandTarget* root_ = nullptr;
     std::map<CommandId, QAction*> actions_;

@@ -1,6 +1,15 @@
 #include "platform/FontConfiguration.h"
 
+#include <cstdlib>
+
 namespace {
+
+// The library reads its debugging switch only in its own start, before it parses the configuration: a
+// user who sets it for the program gets the library's output as from any other program.
+bool LibraryDebuggingAsked() {
+    const char* flags = std::getenv("FC_DEBUG");
+    return flags != nullptr && *flags != '\0';
+}
 
 bool NamesCacheFolder(FcConfig* config) {
     FcStrList* folders = FcConfigGetCacheDirs(config);
@@ -13,6 +22,7 @@ bool NamesCacheFolder(FcConfig* config) {
 }  // namespace
 
 FcConfig* LoadFontConfiguration() {
+    if (LibraryDebuggingAsked()) return nullptr;
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) return nullptr;
     if (FcConfigParseAndLoad(config, nullptr, FcTrue) && NamesCacheFolder(config) &&

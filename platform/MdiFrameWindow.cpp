@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -103,21 +104,24 @@ void MdiFrameWindow::OnUpdateFrameMenu() {
     bool useTemplate = docTemplate && docTemplate->HasSharedMenu();
     const std::vector<MenuItem>& items = useTemplate ? docTemplate->SharedMenu() : defaultMenu_;
     commands_->FillMenuBar(menuBar(), items);
-    AttachWindowList();
+    AttachWindowList(items);
     ResourceId accelerators =
         useTemplate && docTemplate->AcceleratorId() ? docTemplate->AcceleratorId() : defaultAccelerators_;
     commands_->ApplyAccelerators(accelerators, this);
 }
 
-void MdiFrameWindow::AttachWindowList() {
-    for (QAction* title : menuBar()->actions()) {
-        QMenu* menu = title->menu();
-        if (menu == nullptr) continue;
-        for (const QAction* item : menu->actions()) {
-            if (item->data() != QVariant(FrameworkIds::ID_WINDOW_CASCADE)) continue;
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
-            return;
-        }
+void MdiFrameWindow::AttachWindowList(const std::vector<MenuItem>& items) {
+    const QList<QAction*> titles = menuBar()->actions();
+    for (qsizetype i = 0; i < qsizetype(items.size()) && i < titles.size(); ++i) {
+        QMenu* menu = titles[i]->menu();
+        const std::vector<MenuItem>& children = items[size_t(i)].children;
+        const bool cascade = std::any_of(children.begin(), children.end(), [](const MenuItem& item) {
+            return item.command == FrameworkIds::ID_WINDOW_CASCADE;
+        });
+        if (menu == nullptr || !cascade) continue;
+        // Connected after the menu's own items are made, so the list follows them.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+        return;
     }
 }
 

@@ -74,7 +74,7 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
   private:
     void OnSubWindowActivated();
     // The menu holding Cascade lists the open child windows below its commands each time it opens.
-    void AttachWindowList();
+    void AttachWindowList(const std::vector<MenuItem>& items);
     void FillWindowList(QMenu* menu);
 
     QMdiArea* area_;

@@ -139,8 +139,6 @@ bool CAdminApplication::InitInstance() {
     // window system has taken in the first picture, which on a busy machine is long after it was drawn.
     if (CWorkspaceWnd* workspace = frame->Workspace()) workspace->MakeStandingTrees();
     SettleLayouts();
-    // Built while the splash's picture is still being drawn on its own thread, where the splash would wait.
-    BuildTagDictionary();
 
     splash_.Show(frame, kSplashMilliseconds);
     inputWatcher_ = std::make_unique<InputWatcher>(splash_);

@@ -338,13 +338,19 @@ const DialogResource kDialogs[] = {
 }  // namespace
 
 void RegisterAppResources() {
-    Resources& resources = Resources::Instance();
-    resources.AddStrings(kStrings);
-    resources.AddMenu(IDR_MAINFRAME, kMainMenu);
-    resources.AddAccelerators(IDR_MAINFRAME, kMainAccelerators);
-    resources.AddToolBar(IDR_MAINFRAME, kToolBarImages);
-    resources.AddIcons(kThemeIcons);
-    resources.AddDialogs(kDialogs);
-    RegisterContextMenus();
-    RegisterFrameCommandResources();
+    // The builders' menus, which copy the main menu, register these before the program does: a table
+    // stays as first registered, so the later calls are left out.
+    static const bool registered = [] {
+        Resources& resources = Resources::Instance();
+        resources.AddStrings(kStrings);
+        resources.AddMenu(IDR_MAINFRAME, kMainMenu);
+        resources.AddAccelerators(IDR_MAINFRAME, kMainAccelerators);
+        resources.AddToolBar(IDR_MAINFRAME, kToolBarImages);
+        resources.AddIcons(kThemeIcons);
+        resources.AddDialogs(kDialogs);
+        RegisterContextMenus();
+        RegisterFrameCommandResources();
+        return true;
+    }();
+    static_cast<void>(registered);
 }

@@ -5,6 +5,7 @@
 // name, a SQLite database of its own per test as a user data source, a user with no data source at all, and
 // answers to modal dialogs.
 
+#include "FreshProcess.h"
 #include "browser/OdbcInstaller.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "datasources/OdbcTestDatabases.h"
@@ -136,18 +137,6 @@ class NewOdbcUser {
   private:
     QList<QByteArray> saved_;
 };
-
-// Runs the body in a child process started anew for this test alone; fails when the body fails.
-template <typename Body>
-void InFreshProcess(Body body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::exit(testing::Test::HasFailure() ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
-}
 
 // A fresh SQLite database registered as a user data source of a name no other test uses.
 class SqliteCatalog {

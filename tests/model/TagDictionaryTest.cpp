@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AppFileTestSupport.h"
+#include "FreshProcess.h"
 #include "model/TagDictionary.h"
 
 namespace {
@@ -106,6 +110,22 @@ TEST_F(TagDictionary, RebuildingLeavesOneEntryPerName) {
     BuildTagDictionary();
     EXPECT_EQ(FindTagEntry("@COL")->handler, nullptr);
     EXPECT_EQ(Str(FindTagEntry("@COLUMN")->name), "@COLUMN");
+}
+
+// A process that never built the dictionary builds it at the first lookup of any of its threads, once: every
+// thread finds the same entry, with the handler the engine filled in, and the keyword tables are loaded.
+TEST(TagDictionaryFirstUse, TheFirstLookupOfAnyThreadBuildsItOnce) {
+    InFreshProcess([] {
+        MetaTagHandlerTable[tag_number::kIf] = KeepTag;
+        std::array<const TagTrieEntry*, 4> found{};
+        std::vector<std::thread> readers;
+        for (const TagTrieEntry*& entry : found) readers.emplace_back([&entry] { entry = FindTagEntry("@if"); });
+        for (std::thread& reader : readers) reader.join();
+        ASSERT_NE(found[0], nullptr);
+        EXPECT_EQ(found[0]->handler, KeepTag);
+        for (const TagTrieEntry* entry : found) EXPECT_EQ(entry, found[0]);
+        EXPECT_EQ(Str(ConfigVariableNames[67]), "maxActions");
+    });
 }
 
 // A trie of its own, to see where compaction leaves the entries.

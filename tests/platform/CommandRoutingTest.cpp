@@ -3,8 +3,14 @@
 #include "platform/CommandTarget.h"
 #include "platform/QtTestEnvironment.h"
 
+#include "EventWaits.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
 #include <QMenu>
 #include <QTimer>
 #include <string>
@@ -132,6 +138,49 @@ TEST(CommandActions, OneActionPerCommandRoutedAndUpdated) {
     EXPECT_TRUE(actions.Action(61002)->isEnabled()) << "refreshed when the menu opened";
     thing->trigger();
     EXPECT_EQ(routing.log, std::vector<std::string>{"app"});
+}
+
+// A bar's menus are filled when first opened; the accelerators work before any menu has been opened.
+TEST(CommandActions, BarMenusGetTheirItemsWhenFirstOpenedAndShortcutsWorkBefore) {
+    static const MenuEntry menu[] = {{0, 0, "&Tools"}, {1, 61011, "&Thing\tCtrl+T"}, {1, 0, nullptr},
+                                     {1, 0, "&More"},  {2, 61012, "&Other"}};
+    static const AcceleratorEntry keys[] = {{61011, "Ctrl+T"}};
+    Resources::Instance().AddMenu(61010, menu);
+    Resources::Instance().AddAccelerators(61010, keys);
+
+    Routing routing;
+    routing.app.Handle(61011);
+    CommandActions actions;
+    actions.SetRoot(&routing.view);
+    QMainWindow window;
+    actions.FillMenuBar(window.menuBar(), 61010);
+    actions.ApplyAccelerators(61010, &window);
+    QMenu* tools = window.menuBar()->actions().at(0)->menu();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->actions().isEmpty()) << "filled before it was opened";
+
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(routing.log, std::vector<std::string>{"app"}) << "the shortcut before any menu opened";
+
+    // Opened from the bar as a click opens it: it shows at the size of the items made as it opened.
+    window.menuBar()->setActiveAction(window.menuBar()->actions().at(0));
+    ASSERT_TRUE(ProcessEventsUntil([tools] { return tools->isVisible(); }));
+    EXPECT_EQ(tools->size(), tools->sizeHint());
+    tools->hide();
+    const QList<QAction*> items = tools->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items.at(0), actions.Action(61011));
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    ASSERT_NE(items.at(2)->menu(), nullptr);
+    QMenu* more = items.at(2)->menu();
+    ASSERT_EQ(more->actions().size(), 1);
+    emit more->aboutToShow();
+    EXPECT_FALSE(more->actions().at(0)->isEnabled()) << "nothing handles it";
+    emit tools->aboutToShow();
+    EXPECT_EQ(tools->actions().size(), 3) << "filled once";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/FontConfiguration.h"
 
+#include "ProcessSwitches.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,26 +68,6 @@ TEST(FontConfiguration, AnswersAsTheLibrarysOwnStartWithoutReadingItsSampleConfi
         EXPECT_TRUE(enabled) << name << " was read without taking effect";
 }
 
-// A configuration file named for one case instead of the one the tests use.
-class ScopedConfigurationFile {
-  public:
-    explicit ScopedConfigurationFile(const std::string& path) {
-        if (const char* old = std::getenv("FONTCONFIG_FILE")) old_ = old;
-        setenv("FONTCONFIG_FILE", path.c_str(), 1);
-    }
-    ~ScopedConfigurationFile() {
-        if (old_)
-            setenv("FONTCONFIG_FILE", old_->c_str(), 1);
-        else
-            unsetenv("FONTCONFIG_FILE");
-    }
-    ScopedConfigurationFile(const ScopedConfigurationFile&) = delete;
-    ScopedConfigurationFile& operator=(const ScopedConfigurationFile&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
-
 // The library's own start has fallbacks for these (a built-in configuration, a cache folder of its own
 // choice): nothing of them is read here.
 TEST(FontConfiguration, NothingForAConfigurationThatCannotBeReadOrNamesNoCacheFolder) {
@@ -104,11 +85,20 @@ TEST(FontConfiguration, NothingForAConfigurationThatCannotBeReadOrNamesNoCacheFo
     for (const auto& [name, text] : cases) {
         const std::string path = (folder / name).string();
         if (text != nullptr) std::ofstream(path) << text;
-        const ScopedConfigurationFile file(path);
+        const ScopedEnvironmentVariable file("FONTCONFIG_FILE");
+        setenv("FONTCONFIG_FILE", path.c_str(), 1);
         const ConfigHandle config(LoadFontConfiguration());
         EXPECT_EQ(config, nullptr) << name;
     }
     std::filesystem::remove_all(folder);
+}
+
+// The library's debugging output of its configuration is written only by its own start.
+TEST(FontConfiguration, NothingWhenTheLibrarysDebuggingOutputIsAsked) {
+    const ScopedEnvironmentVariable debugging("FC_DEBUG");
+    setenv("FC_DEBUG", "1024", 1);
+    const ConfigHandle config(LoadFontConfiguration());
+    EXPECT_EQ(config, nullptr);
 }
 
 }  // namespace

@@ -57,9 +57,15 @@ QStringList MenuTitles(QMenuBar* bar) {
     return titles;
 }
 
+// A menu of the bar, opened as it would be before its items are read.
+QMenu* Opened(QMenu* menu) {
+    if (menu != nullptr) emit menu->aboutToShow();
+    return menu;
+}
+
 QMenu* TopMenu(QMenuBar* bar, const QString& title) {
     for (QAction* action : bar->actions())
-        if (action->text() == title) return action->menu();
+        if (action->text() == title) return Opened(action->menu());
     return nullptr;
 }
 
@@ -177,7 +183,7 @@ QStringList SharedMnemonics(QMenu* menu) {
 
 TEST_F(AdminApplicationTest, NoTwoItemsOfAMenuShareAMnemonic) {
     for (QAction* top : frame_->menuBar()->actions())
-        EXPECT_EQ(SharedMnemonics(top->menu()), QStringList()) << top->text().toStdString();
+        EXPECT_EQ(SharedMnemonics(Opened(top->menu())), QStringList()) << top->text().toStdString();
 }
 
 TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
@@ -199,12 +205,17 @@ TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
 // The main window first shows every command as its update finds it, before any idle step has run: the
 // first idle update then changes, and repaints, nothing.
 TEST_F(AdminApplicationTest, CommandsShowTheirStateWhenTheWindowFirstShows) {
-    for (ResourceId command : {ID_EDIT_CUT, ID_RESULTS_HTML, ID_FILE_NEW_TEXT, ID_FILE_OPEN}) {
+    for (ResourceId command : {ID_EDIT_CUT, ID_RESULTS_HTML, ID_FILE_OPEN}) {
         QAction* action = frame_->Commands().Action(command);
         ASSERT_NE(action, nullptr) << command;
         EXPECT_EQ(action->isEnabled(), UpdateCommand(frame_, command).Enabled()) << command;
     }
     EXPECT_FALSE(frame_->Commands().Action(ID_EDIT_CUT)->isEnabled());
+    // A command only a menu holds shows its state once its menu opens.
+    QMenu* file = TopMenu(frame_->menuBar(), "&File");
+    ASSERT_NE(file, nullptr);
+    Opened(file->actions().at(0)->menu());  // New
+    EXPECT_FALSE(frame_->Commands().Action(ID_FILE_NEW_TEXT)->isEnabled());
 }
 
 TEST_F(AdminApplicationTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
