@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -171,9 +172,9 @@ std::string_view TEngineRequestContext::ReadOperand(CTagIterator& opener, const 
         const TCalcEvaluator::ReadValue* kept = nullptr;
         if (read.Before().empty() && read.After().empty() && read.IsPlain() &&
             ReadPlainValue(read, bodyText, tagValue, &kept)) {
-            CountWork(tagValue.size());
+            CountValueReadInPlace(tagValue, value, &kept);
             if (reading != nullptr) *reading = kept;
-            if (read.column != 0 || reading != nullptr) return tagValue;
+            if (tagValue.data() == Chars(value) || read.column != 0 || reading != nullptr) return tagValue;
             // A kept read lasts only until the next read keeps another: a caller that reads on gets a copy.
             value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
             return ViewOf(value);
@@ -198,10 +199,11 @@ bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, bool& h
     std::string_view value;
     const TCalcEvaluator::ReadValue* reading = nullptr;
     bool goOn = true;
+    std::optional<CText> copy;  // made only when counting may end the value's range
     if (reads) {
         if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value, &reading)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
-        goOn = CountWork(value.size());
+        goOn = CountWorkQuietly(value.size()) || CountValueCopied(value, copy.emplace(), &reading);
     }
     if (goOn && evaluator.DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds, reading))
         return true;

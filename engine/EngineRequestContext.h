@@ -509,6 +509,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool TakeHiddenBlock(const ParsedText& parsed, CTagIterator& tags, std::string_view& value);
     // The server's text read gives (FixedTagOutput::serverText), read once a request.
     std::string_view ServerText(void (*read)(TEngineServerState&, CText&));
+    // Counts a value read in place (of a kept read or a row's cell) as a tag's output. Counting that asks
+    // the host or reports an error may read variables, and a read kept then may take the slot the value lies
+    // in: the value is copied into copy first, without the kept reading (reading, when given, is emptied).
+    // (Inline: every decision on a kept read counts it; the quiet count mostly answers.)
+    bool CountValueReadInPlace(std::string_view& value, CText& copy,
+                               const TCalcEvaluator::ReadValue** reading = nullptr) {
+        return CountWorkQuietly(value.size()) || CountValueCopied(value, copy, reading);
+    }
+    // CountValueReadInPlace when the quiet count declines.
+    bool CountValueCopied(std::string_view& value, CText& copy, const TCalcEvaluator::ReadValue** reading);
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
     // (0 or kCalcExpressionEncoding) gives it (without the text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,

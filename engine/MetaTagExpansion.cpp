@@ -183,8 +183,18 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
                                              uint8_t htmlEncode) {
     std::string_view tagValue;
     if (!ReadPlainValue(read, bodyText, tagValue)) return false;
-    PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), htmlEncode, value);
+    CText copy;
+    const bool goOn = CountValueReadInPlace(tagValue, copy);
+    PutPlainValueInPlace(read, tagValue, goOn, htmlEncode, value);
     return true;
+}
+
+bool TEngineRequestContext::CountValueCopied(std::string_view& value, CText& copy,
+                                             const TCalcEvaluator::ReadValue** reading) {
+    copy.Assign(value.data(), static_cast<uint32_t>(value.size()));
+    value = ViewOf(copy);
+    if (reading != nullptr) *reading = nullptr;
+    return CountWork(value.size());
 }
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
