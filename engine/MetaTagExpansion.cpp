@@ -496,7 +496,7 @@ bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& ta
     return rowPrepass == 0 || !ReadsAsMarkup(output);
 }
 
-bool TEngineRequestContext::CountWork(uint64_t outputBytes, uint64_t steps) {
+bool TEngineRequestContext::CountWorkAskingHost(uint64_t outputBytes, uint64_t steps) {
     if (workStopped_) return false;
     workSteps_ += steps;
     outputBytes_ += outputBytes;
