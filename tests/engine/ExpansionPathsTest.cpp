@@ -185,15 +185,17 @@ TEST_F(ExpansionPaths, DecisionsOnAKeptReadCountedAtTheBoundDecideOnTheValueRead
     RequestState state{.variables = {{"user", name, std::string(40, '5')},
                                      {"user", "debugMode", std::string(200, 'd')}}};
     for (int i = 0; i < 48; ++i) state.variables.push_back({"user", "f" + std::to_string(i), "1"});
-    const std::string decisions = "<@IFEQUAL \"<@VAR " + name + ">\" 5>e<@ELSE>n</@IFEQUAL><@IF \"<@VAR " +
-                                  name + "> = 5\">i</@IF><@IFEMPTY \"<@VAR " + name + ">\">m</@IF>";
+    // A value alone, beside text, in a comparison and tested for emptiness.
+    const std::string decisions = "<@IFEQUAL \"<@VAR " + name + ">\" 5>e<@ELSE>n</@IFEQUAL><@IFEQUAL \"a<@VAR " +
+                                  name + ">\" a5>a</@IFEQUAL><@IF \"<@VAR " + name +
+                                  "> = 5\">i</@IF><@IFEMPTY \"<@VAR " + name + ">\">m</@IF>";
     // The number characters and the value are kept first, then fillers take the table up to its last slot
     // or so, and the bound falls at the first decision or about.
     for (int fillers = 40; fillers < 48; ++fillers) {
         std::string page = "<@IFEQUAL 1 1></@IFEQUAL><@VAR " + name + ">";
         for (int i = 0; i < fillers; ++i) page += "<@VAR f" + std::to_string(i) + ">";
         page += decisions;
-        for (int workSteps = fillers; workSteps < fillers + 6; ++workSteps) {
+        for (int workSteps = fillers; workSteps < fillers + 8; ++workSteps) {
             SCOPED_TRACE(workSteps);
             ExpectSameOutcomes({page}, state, {.workSteps = static_cast<uint64_t>(workSteps)});
         }
