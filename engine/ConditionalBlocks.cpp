@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,37 +78,51 @@ bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, siz
     return ViewOf(written).ends_with('*');
 }
 
+// Widens the current tag of tags, whose text's bytes are text, over a line end after it, as the handler
+// does. Most blocks have none after them: the scanner is asked only when a CR or LF follows.
+void SkipLineEndAfterBlock(CTagIterator& tags, std::string_view text) {
+    const auto after = static_cast<size_t>(tags.GetPosition() + tags.tagLength);
+    if (after < std::min(static_cast<size_t>(tags.RangeEnd()), text.size()) &&
+        (text[after] == '\r' || text[after] == '\n'))
+        tags.SkipLineEndAfterTag();
+}
+
 }  // namespace
 
-bool TEngineRequestContext::DecideCondition(CTagIterator& opener, ConditionTest test) {
+bool TEngineRequestContext::DecideCondition(CTagIterator& opener, const ParsedText* form,
+                                            ConditionTest test) {
     bool holds = false;
     // A comparison the form keeps is decided without value buffers.
     if (test == ConditionTest::kNone ||
-        (test == ConditionTest::kExpression && DecideParsedComparison(opener, holds)))
+        (test == ConditionTest::kExpression && DecideParsedComparison(opener, form, holds)))
         return holds;
     // Any other decision reads at most two values: the depth's first two value buffers, left empty for the
     // next.
     ExpansionBuffers& buffers = BuffersOfDepth();
     CText& value = buffers.values[0];
-    if (test == ConditionTest::kExpression) {
-        ExpandOperand(opener, 0, true, value, 0);
-        holds = DecideExpandedCondition(value);
-    } else if (test == ConditionTest::kEqual) {
-        holds = DecideEquality(opener, value, buffers.values[1]);
+    if (test == ConditionTest::kEqual) {
+        holds = DecideEquality(opener, form, value, buffers.values[1]);
     } else {
         ParsedOperand kept;
-        const TCalcEvaluator::ReadValue* reading = nullptr;
-        holds = ReadOperand(opener, ParsedOperandOf(opener, 0, kept), 0, value, 0, &reading).empty();
+        const ParsedOperand* operand = ParsedOperandOf(opener, form, 0, kept);
+        if (test == ConditionTest::kExpression) {
+            ExpandOperand(opener, operand, 0, true, value, 0);
+            holds = DecideExpandedCondition(value);
+        } else {
+            const TCalcEvaluator::ReadValue* reading = nullptr;
+            holds = ReadOperand(opener, operand, 0, value, 0, &reading).empty();
+        }
     }
     ExpansionBuffers::Release(value);
     ExpansionBuffers::Release(buffers.values[1]);
     return holds;
 }
 
-bool TEngineRequestContext::DecideEquality(CTagIterator& opener, CText& value, CText& second) {
+bool TEngineRequestContext::DecideEquality(CTagIterator& opener, const ParsedText* form, CText& value,
+                                           CText& second) {
     ParsedOperand firstKept, secondKept;
-    const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
-    const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
+    const ParsedOperand* firstOperand = ParsedOperandOf(opener, form, 0, firstKept);
+    const ParsedOperand* secondOperand = ParsedOperandOf(opener, form, 1, secondKept);
     // Operands that read values at most assign nothing, so the number characters can be read before
     // them, and kept reads compared where they are kept: no variable is read after them.
     const bool readsValues =
@@ -138,10 +153,13 @@ bool TEngineRequestContext::DecideEquality(CTagIterator& opener, CText& value, C
                EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
 }
 
-const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot,
-                                                            ParsedOperand& operand) const {
-    const ParsedText* parsed = ParsedFormOf(opener);
-    return parsed != nullptr && parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot, operand)
+const ParsedText* TEngineRequestContext::FormOfTag(const CTagIterator& tag, const ParsedText* form) const {
+    return form != nullptr && tag.ParsedForm() == &form->Tags() ? form : ParsedFormOf(tag);
+}
+
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, const ParsedText* form,
+                                                            size_t slot, ParsedOperand& operand) {
+    return form != nullptr && form->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot, operand)
                ? &operand
                : nullptr;
 }
@@ -171,20 +189,20 @@ std::string_view TEngineRequestContext::ReadOperand(CTagIterator& opener, const 
         const TCalcEvaluator::ReadValue* kept = nullptr;
         if (read.Before().empty() && read.After().empty() && read.IsPlain() &&
             ReadPlainValue(read, bodyText, tagValue, &kept)) {
-            CountWork(tagValue.size());
+            CountValueReadInPlace(tagValue, value, &kept);
             if (reading != nullptr) *reading = kept;
-            if (read.column != 0 || reading != nullptr) return tagValue;
+            if (tagValue.data() == Chars(value) || read.column != 0 || reading != nullptr) return tagValue;
             // A kept read lasts only until the next read keeps another: a caller that reads on gets a copy.
             value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
             return ViewOf(value);
         }
     }
-    ExpandOperand(opener, slot, false, value, bodyText);
+    ExpandOperand(opener, operand, slot, false, value, bodyText);
     return ViewOf(value);
 }
 
-bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, bool& holds) {
-    const ParsedText* parsed = ParsedFormOf(opener);
+bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, const ParsedText* parsed,
+                                                   bool& holds) {
     VariableReference variable;
     uint32_t column = 0;
     const TCalcEvaluator::ParsedComparison* comparison =
@@ -198,10 +216,11 @@ bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, bool& h
     std::string_view value;
     const TCalcEvaluator::ReadValue* reading = nullptr;
     bool goOn = true;
+    std::optional<CText> copy;  // made only when counting may end the value's range
     if (reads) {
         if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value, &reading)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
-        goOn = CountWork(value.size());
+        goOn = CountWorkQuietly(value.size()) || CountValueCopied(value, copy.emplace(), &reading);
     }
     if (goOn && evaluator.DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds, reading))
         return true;
@@ -255,11 +274,10 @@ bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, C
     return true;
 }
 
-void TEngineRequestContext::ExpandOperand(CTagIterator& opener, size_t slot, bool isCondition, CText& value,
-                                          int32_t bodyText) {
+void TEngineRequestContext::ExpandOperand(CTagIterator& opener, const ParsedOperand* operand, size_t slot,
+                                          bool isCondition, CText& value, int32_t bodyText) {
     const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
-    ParsedOperand kept;
-    if (const ParsedOperand* operand = ParsedOperandOf(opener, slot, kept)) {
+    if (operand != nullptr) {
         if (operand->readsOneValue && operand->plainRead.IsPlain() &&
             ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode))
             return;
@@ -294,13 +312,13 @@ bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,
                                                 uint8_t htmlEncode, uint8_t sqlEncode) {
     if (IsInlineIf(tags)) {
-        const bool holds = DecideCondition(tags, ConditionTestOf(tags));
+        const bool holds = DecideCondition(tags, ParsedFormOf(tags), ConditionTestOf(tags));
         result.Clear();
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
     } else {
         Branch branch;
-        if (!ChooseBranch(tags, ConditionTestOf(tags), result, branch)) return false;
+        if (!ChooseBranch(tags, ParsedFormOf(tags), ConditionTestOf(tags), result, branch)) return false;
         if (branch.from >= 0) {
             ExpandBranch(tags, branch, result, rowPrepass, htmlEncode, sqlEncode);
             return true;
@@ -332,15 +350,17 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
     Branch branch;
     // The block was found with the form, so this fails only as the handler would, before any decision: the
     // tag stays as it stands.
-    if (!ChooseBranch(tags, opensParsedBlock ? parsed.ConditionTestOf(tags) : ConditionTestOf(tags), output,
-                      branch)) {
+    if (!ChooseBranch(tags, &parsed, opensParsedBlock ? parsed.ConditionTestOf(tags) : ConditionTestOf(tags),
+                      output, branch)) {
         unclosed = true;
         return false;
     }
+    // The form's bytes are the text's: the block's tags were read from them.
+    const std::string_view text = parsed.Tags().Bytes();
     if (branch.from < 0) {
         ExpandMetaTags(output, -1, 0, htmlEncode, 1, sqlEncode);
         value = ViewOf(output);
-    } else if (!branchesWithoutTags && std::memchr(Chars(tags.GetSource()) + branch.from, '@',
+    } else if (!branchesWithoutTags && std::memchr(text.data() + branch.from, '@',
                                                    static_cast<size_t>(branch.to - branch.from)) != nullptr) {
         // A branch that may hold a tag is expanded as the tag's handler expands it.
         ExpandBranch(tags, branch, output, rowPrepass, htmlEncode, sqlEncode);
@@ -349,11 +369,10 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
         // Stopped while deciding: the branch's expansion gives nothing.
         value = std::string_view();
     } else {
-        value = std::string_view(Chars(tags.GetSource()) + branch.from,
-                                 static_cast<size_t>(branch.to - branch.from));
+        value = text.substr(static_cast<size_t>(branch.from), static_cast<size_t>(branch.to - branch.from));
     }
     if (exitFlag == 0 && breakFlag == 0 && continueFlag == 0) {
-        tags.SkipLineEndAfterTag();
+        SkipLineEndAfterBlock(tags, text);
         return true;
     }
     // The truncation edits the text the branch is a range of.
@@ -388,8 +407,8 @@ void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch&
     --expansionDepth_;
 }
 
-bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, ConditionTest test, CText& branch,
-                                         Branch& range) {
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, const ParsedText* form, ConditionTest test,
+                                         CText& branch, Branch& range) {
     ConditionalBlockBounds bounds;
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
     const char* text = Chars(tags.GetSource());
@@ -398,7 +417,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, ConditionTest test,
     // The tag that ends the branch: an else-branch tag, or the closer.
     int32_t next = bounds.elseLength > 0 ? bounds.elsePosition : closer;
     int32_t nextLength = bounds.elseLength;
-    bool holds = DecideCondition(tags, test);
+    bool holds = DecideCondition(tags, FormOfTag(tags, form), test);
     tags.tagLength = closer + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
     // before: a chain of any length is one level of nesting and one pass over its text. Its scanner is made
@@ -416,7 +435,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, ConditionTest test,
             range.from = -1;
             return true;
         }
-        holds = DecideCondition(*chain, ConditionTestOf(*chain));
+        holds = DecideCondition(*chain, FormOfTag(*chain, form), ConditionTestOf(*chain));
         branchStart = next + chain->tagLength;
         const bool another = chain->NextBranchOfBlock() && chain->GetPosition() < closer;
         next = another ? chain->GetPosition() : closer;

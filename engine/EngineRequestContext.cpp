@@ -46,7 +46,8 @@ TEngineRequestContext* EngineContext(TRequestContext* context) {
     return context != nullptr ? context->GetEngineContext() : nullptr;
 }
 
-TEngineRequestContext::TEngineRequestContext(TEngineServerState& serverState) : serverState_(serverState) {}
+TEngineRequestContext::TEngineRequestContext(TEngineServerState& serverState)
+    : serverState_(serverState), userStore_(serverState.UserStore()), localStore_(serverState.LocalStore()) {}
 
 TEngineRequestContext::~TEngineRequestContext() {
     if (transactionOpen_) SetTransactionOpen(false);
@@ -242,17 +243,15 @@ void TEngineRequestContext::GetTimestampFormat(CText& out) {
 // Every @IF and @CALC needs the three characters; they are looked up once and again only after a variable
 // store changed (an assignment or a purge, by this request or another, may set or remove one of them).
 void TEngineRequestContext::ReadNumberFormats() {
-    if (numberFormatsSet_) return;
-    const VariableSlots::Stamp stamp = serverState_.StoresStamp();
-    if (stamp.IsCounted() && stamp == numberFormatsStamp_ && !generalPathsOnly_) return;
-    numberFormatsStamp_ = stamp;
+    if (NumberFormatsCurrent()) return;
+    numberFormatsStamp_ = serverState_.StoresStamp();
     comparisonEvaluator_.reset();
     ReadConfiguration("decimalChar", decimalChar_);
     ReadConfiguration("thousandsChar", thousandsChar_);
     ReadConfiguration("currencyChar", currencyChar_);
 }
 
-TCalcEvaluator& TEngineRequestContext::ComparisonEvaluator() {
+TCalcEvaluator& TEngineRequestContext::FreshComparisonEvaluator() {
     ReadNumberFormats();
     if (comparisonEvaluator_ == nullptr)
         comparisonEvaluator_ =

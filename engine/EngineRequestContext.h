@@ -158,8 +158,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Counts steps of work (one for a tag expanded, more for work that costs as much as many tags) with the
     // output it made; false once the request must stop (a bound of the limits is passed). The first refusal
     // reports its error and raises the exit flag, so the page ends there as at an @EXIT, and the expansions
-    // under way give nothing more.
-    bool CountWork(uint64_t outputBytes, uint64_t steps = 1);
+    // under way give nothing more. (Inline: every tag and decision counts; the quiet count mostly answers.)
+    bool CountWork(uint64_t outputBytes, uint64_t steps = 1) {
+        return CountWorkQuietly(outputBytes, steps) || CountWorkAskingHost(outputBytes, steps);
+    }
     // The same when counting asks nothing of the host and reaches no bound (so nothing is read or reported);
     // false, nothing counted, otherwise.
     bool CountWorkQuietly(uint64_t outputBytes, uint64_t steps = 1) {
@@ -226,8 +228,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetCurrencyChar(CText& out) final;
     void GetDBDecimalChar(CText& out) final;
     // The evaluator of the conditions' comparisons and of plain numbers, which read nothing but their texts
-    // and the number characters: made once for as long as those stay.
-    TCalcEvaluator& ComparisonEvaluator();
+    // and the number characters: made once for as long as those stay. (Inline: every decision asks it.)
+    TCalcEvaluator& ComparisonEvaluator() {
+        return comparisonEvaluator_ != nullptr && NumberFormatsCurrent() ? *comparisonEvaluator_
+                                                                         : FreshComparisonEvaluator();
+    }
     // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
     bool SetConfigurationValue(const CText& name, CText& value);
 
@@ -305,7 +310,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The user key as GetUserKey gives it, without a copy.
     const CText& UserKey();
     // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
-    bool UserKeyKnown() const;
+    bool UserKeyKnown() const {
+        return !userKey_.IsEmpty() || (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty());
+    }
     // The variables this request has read, kept while nothing they depend on changes.
     VariableSlots& VariableReads() { return variableReads_; }
 
@@ -424,8 +431,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                       rowPrepass, htmlEncode, bodyText, sqlEncode);
     }
     // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener making test; its values are read
-    // into the depth's TagValues. Words of the opener that a decision reads are taken then.
-    bool DecideCondition(CTagIterator& opener, ConditionTest test);
+    // into the depth's TagValues. Words of the opener that a decision reads are taken then. form is the
+    // parsed form holding the opener's record (FormOfTag), null for an opener without one.
+    bool DecideCondition(CTagIterator& opener, const ParsedText* form, ConditionTest test);
     // What @IF's handler gives for the current tag of tags, a tag of parsed, when it opens a block (no inline
     // condition) whose branches hold no tag and it has no ENCODING: the chosen branch as a range of the
     // text, or else (for the rest of an @ELSEIF chain made a block of its own) its expansion in output. The
@@ -436,8 +444,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                            bool& unclosed);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
-    // False, nothing changed, when the block has no closer. test is the opener's.
-    bool ChooseBranch(CTagIterator& tags, ConditionTest test, CText& branch, Branch& range);
+    // False, nothing changed, when the block has no closer. test is the opener's, form the form holding its
+    // record (FormOfTag).
+    bool ChooseBranch(CTagIterator& tags, const ParsedText* form, ConditionTest test, CText& branch,
+                      Branch& range);
     // Expands the branch of the conditional block whose opener is the current tag of tags into result:
     // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
     void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
@@ -445,21 +455,22 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.
-    bool DecideEquality(CTagIterator& opener, CText& value, CText& second);
+    bool DecideEquality(CTagIterator& opener, const ParsedText* form, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
-    // into value and expands it, from the operand's parsed form when the opener's text has one; the tags of
-    // a condition (isCondition: an @IF's or @ELSEIF's) give values escaped for it.
-    void ExpandOperand(CTagIterator& opener, size_t slot, bool isCondition, CText& value, int32_t bodyText);
+    // into value and expands it, from operand (ParsedOperandOf) when the opener's text's form holds it; the
+    // tags of a condition (isCondition: an @IF's or @ELSEIF's) give values escaped for it.
+    void ExpandOperand(CTagIterator& opener, const ParsedOperand* operand, size_t slot, bool isCondition,
+                       CText& value, int32_t bodyText);
     // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
     // without text around it (a cell of the current row, or the kept value: copied into value unless
     // reading is given, which then takes its reading as a number), else of value expanded.
     // operand is the form's operand slot (ParsedOperandOf).
     std::string_view ReadOperand(CTagIterator& opener, const ParsedOperand* operand, size_t slot,
                                  CText& value, int32_t bodyText, const TCalcEvaluator::ReadValue** reading);
-    // Operand slot of a conditional opener as its text's form holds it, made in operand; null when it has
+    // Operand slot of a conditional opener as form (FormOfTag) holds it, made in operand; null when it has
     // none.
-    const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot,
-                                         ParsedOperand& operand) const;
+    static const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, const ParsedText* form,
+                                                size_t slot, ParsedOperand& operand);
     // The form of an operand with tags: its own, or for a plain read the one of its bytes, found by copy (the
     // operand's bytes ending in a NUL, as the parser reads up to one; the operand may be a range of a page).
     std::shared_ptr<const ParsedText> FormOfOperand(const ParsedOperand& operand, const CText& copy);
@@ -509,6 +520,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool TakeHiddenBlock(const ParsedText& parsed, CTagIterator& tags, std::string_view& value);
     // The server's text read gives (FixedTagOutput::serverText), read once a request.
     std::string_view ServerText(void (*read)(TEngineServerState&, CText&));
+    // Counts a value read in place (of a kept read or a row's cell) as a tag's output. Counting that asks
+    // the host or reports an error may read variables, and a read kept then may take the slot the value lies
+    // in: the value is copied into copy first, without the kept reading (reading, when given, is emptied).
+    // (Inline: every decision on a kept read counts it; the quiet count mostly answers.)
+    bool CountValueReadInPlace(std::string_view& value, CText& copy,
+                               const TCalcEvaluator::ReadValue** reading = nullptr) {
+        return CountWorkQuietly(value.size()) || CountValueCopied(value, copy, reading);
+    }
+    // CountValueReadInPlace when the quiet count declines.
+    bool CountValueCopied(std::string_view& value, CText& copy, const TCalcEvaluator::ReadValue** reading);
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
     // (0 or kCalcExpressionEncoding) gives it (without the text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
@@ -517,9 +538,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // read (if any) compared in place; the condition is built in the depth's first value buffer when the
     // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
     // comparison or its value is not at hand that way.
-    bool DecideParsedComparison(CTagIterator& opener, bool& holds);
+    bool DecideParsedComparison(CTagIterator& opener, const ParsedText* form, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
+    // The same when form, the form of a text being expanded, may be it: the expansions under way are
+    // searched only for a tag of another text.
+    const ParsedText* FormOfTag(const CTagIterator& tag, const ParsedText* form) const;
     // Whether an expanded condition holds, read with the request's number characters.
     bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
@@ -534,7 +558,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // What a variable shows: a scalar's value or an array's cells; nothing for null.
     static Shown ShownOf(const Variable* variable);
     void ReadNumberFormats();
+    // Whether the number characters read last are those of the stores as they are.
+    bool NumberFormatsCurrent() const {
+        if (numberFormatsSet_) return true;
+        const VariableSlots::Stamp stamp = VariableSlots::StoresStamp(userStore_, localStore_);
+        return stamp.IsCounted() && stamp == numberFormatsStamp_ && !generalPathsOnly_;
+    }
+    // ComparisonEvaluator once the number characters are read again (or first).
+    TCalcEvaluator& FreshComparisonEvaluator();
     bool StopWork(int16_t error, const std::string& detail);
+    // CountWork when the quiet count declines: it may ask the host, or reach a bound and stop the work.
+    bool CountWorkAskingHost(uint64_t outputBytes, uint64_t steps);
     // Stops the work for the limit (tags and loop passes, or output bytes) that it went past.
     bool StopAtWorkLimit();
     // Asks the host whether the request must stop, and starts counting the steps to the next question.
@@ -549,6 +583,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void AddArgument(ArgumentList& list, const CText& name, const CText& value);
 
     TEngineServerState& serverState_;
+    const VariableStore& userStore_;  // the server's, whose changes the number characters are read under
+    const VariableStore& localStore_;
     int32_t requestNumber_ = 0;
     CText results_;
     bool headerSent_ = false;

@@ -341,20 +341,6 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
     return where.found ? kOk : kNotFound;
 }
 
-// A request keeps what it read while the search would find the same; a search that works out the user key
-// first is not skipped.
-const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
-                                                            const VariableReference& reference) {
-    const VariableSlots::Slot* kept = FindKeptShape(request, reference);
-    return kept != nullptr && !kept->IsShapeOnly() ? kept : nullptr;
-}
-
-const VariableSlots::Slot* TEngineServerState::FindKeptShape(TEngineRequestContext& request,
-                                                             const VariableReference& reference) {
-    if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
-    return request.VariableReads().Find(StoresStamp(), reference);
-}
-
 VariableShape TEngineServerState::ReadVariableShape(TEngineRequestContext& request, const CText& name,
                                                     const CText& scope) {
     ShapeReader reader;

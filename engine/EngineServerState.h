@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/EngineClock.h"
+#include "engine/EngineRequestContext.h"
 #include "engine/EngineText.h"
 #include "engine/HostLookups.h"
 #include "engine/ParsedTextCache.h"
@@ -191,7 +192,8 @@ class TEngineServerState : public TServerState {
     int16_t SearchVariable(TEngineRequestContext* request, const CText& name, const CText& scope,
                            const VariableReference* kept, CText& value);
     static int16_t ReadKept(const VariableSlots::Slot& kept, CText& value);
-    // FindKeptRead's slot, a shape's included.
+    // FindKeptRead's slot, a shape's included: none while the user key is still to be worked out (that
+    // search is not skipped).
     const VariableSlots::Slot* FindKeptShape(TEngineRequestContext& request, const VariableReference& reference);
     // Resolves scope (split off the name and long already) and, unless reader is null, reads the variable
     // into reader where it is found; without a reader an empty scope is still searched, so that the
@@ -265,3 +267,16 @@ class TEngineServerState : public TServerState {
     // Last, so that its workers have ended before anything else of the state goes.
     HostLookups hostLookups_;
 };
+
+// Inline: every kept read of a page asks them.
+inline const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
+                                                                   const VariableReference& reference) {
+    const VariableSlots::Slot* kept = FindKeptShape(request, reference);
+    return kept != nullptr && !kept->IsShapeOnly() ? kept : nullptr;
+}
+
+inline const VariableSlots::Slot* TEngineServerState::FindKeptShape(TEngineRequestContext& request,
+                                                                    const VariableReference& reference) {
+    if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
+    return request.VariableReads().Find(StoresStamp(), reference);
+}

@@ -183,8 +183,18 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
                                              uint8_t htmlEncode) {
     std::string_view tagValue;
     if (!ReadPlainValue(read, bodyText, tagValue)) return false;
-    PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), htmlEncode, value);
+    CText copy;
+    const bool goOn = CountValueReadInPlace(tagValue, copy);
+    PutPlainValueInPlace(read, tagValue, goOn, htmlEncode, value);
     return true;
+}
+
+bool TEngineRequestContext::CountValueCopied(std::string_view& value, CText& copy,
+                                             const TCalcEvaluator::ReadValue** reading) {
+    copy.Assign(value.data(), static_cast<uint32_t>(value.size()));
+    value = ViewOf(copy);
+    if (reading != nullptr) *reading = nullptr;
+    return CountWork(value.size());
 }
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
@@ -486,7 +496,7 @@ bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& ta
     return rowPrepass == 0 || !ReadsAsMarkup(output);
 }
 
-bool TEngineRequestContext::CountWork(uint64_t outputBytes, uint64_t steps) {
+bool TEngineRequestContext::CountWorkAskingHost(uint64_t outputBytes, uint64_t steps) {
     if (workStopped_) return false;
     workSteps_ += steps;
     outputBytes_ += outputBytes;

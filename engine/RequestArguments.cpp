@@ -215,10 +215,6 @@ const CText& TEngineRequestContext::UserKey() {
     return userKey_;
 }
 
-bool TEngineRequestContext::UserKeyKnown() const {
-    return !userKey_.IsEmpty() || (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty());
-}
-
 // ---- Object references.
 
 CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const {

@@ -3,17 +3,6 @@
 #include <cstring>
 #include <functional>
 
-#include "model/runtime/VariableServices.h"
-
-namespace {
-
-bool SameBytes(const std::string& kept, std::string_view read) {
-    return kept.size() == read.size() &&
-           (read.empty() || std::memcmp(kept.data(), read.data(), read.size()) == 0);
-}
-
-}  // namespace
-
 VariableReference VariableReference::Of(std::string_view name, std::string_view scope) {
     const std::hash<std::string_view> hash;
     return {name, scope, hash(name) ^ (scope.empty() ? 0 : hash(scope) * 0x9E3779B97F4A7C15ull)};
@@ -32,37 +21,14 @@ VariableSlots::Stamp VariableSlots::StoresStamp(const VariableStore& userStore,
     return {userStore.GetChangeCount(), localStore.GetChangeCount()};
 }
 
-bool VariableSlots::StillValid(const Stamp& stamp) {
-    if (stamp.IsCounted() && stamp == stamp_) return true;
+void VariableSlots::StartOver(const Stamp& stamp) {
     Forget();
     stamp_ = stamp;
-    return false;
 }
 
 void VariableSlots::Forget() {
     ++generation_;
     taken_ = 0;
-}
-
-bool VariableSlots::Holds(const Slot& slot, const VariableReference& reference) {
-    return slot.key_ == reference.key && SameBytes(slot.name_, reference.name) &&
-           SameBytes(slot.scope_, reference.scope);
-}
-
-VariableSlots::Slot& VariableSlots::SlotFor(const VariableReference& reference) {
-    for (size_t index = reference.key % kSlotCount;; index = (index + 1) % kSlotCount) {
-        Slot& slot = slots_[index];
-        if (slot.generation_ != generation_ || Holds(slot, reference)) return slot;
-    }
-}
-
-const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const VariableReference& reference) {
-    if (!StillValid(stamp) || taken_ == 0) return nullptr;
-    const Slot& slot = SlotFor(reference);
-    if (slot.generation_ != generation_) return nullptr;
-    // A store whose clock moved on would stamp the user reference anew: the search is made again.
-    if (slot.stamped_->GetClockUnit() != slot.clockBefore_) return nullptr;
-    return &slot;
 }
 
 VariableSlots::Slot* VariableSlots::SlotToKeep(const Stamp& stamp, const VariableReference& reference,

@@ -9,13 +9,13 @@
 // (the clock never runs back).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datasources/calc/CalcEvaluator.h"
-
-class VariableStore;
+#include "model/runtime/VariableServices.h"
 
 // A variable as a read names it: its name and scope as written, and the key its slot is found by. A parsed
 // form keeps the references of its plain reads, so that reading them hashes nothing.
@@ -83,8 +83,15 @@ class VariableSlots {
     };
 
     // The slot of the read of reference kept under the stamp; null when there is none. A differing stamp
-    // empties every slot.
-    const Slot* Find(const Stamp& stamp, const VariableReference& reference);
+    // empties every slot. (Inline: every kept read of a page asks it.)
+    const Slot* Find(const Stamp& stamp, const VariableReference& reference) {
+        if (!StillValid(stamp) || taken_ == 0) return nullptr;
+        const Slot& slot = SlotFor(reference);
+        if (slot.generation_ != generation_) return nullptr;
+        // A store whose clock moved on would stamp the user reference anew: the search is made again.
+        if (slot.stamped_->GetClockUnit() != slot.clockBefore_) return nullptr;
+        return &slot;
+    }
     // Keeps what a search under the stamp gave: the variable's value, whether it was found, and the store
     // whose user reference the search stamped with that store's clock unit before the search. Texts longer
     // than kLongestKept are not kept.
@@ -105,10 +112,27 @@ class VariableSlots {
     static constexpr size_t kMostTaken = kSlotCount * 3 / 4;
 
     // Empties every slot unless they were kept under the stamp; true when they were.
-    bool StillValid(const Stamp& stamp);
+    bool StillValid(const Stamp& stamp) {
+        if (stamp.IsCounted() && stamp == stamp_) return true;
+        StartOver(stamp);
+        return false;
+    }
+    void StartOver(const Stamp& stamp);
     // The slot holding reference's read, or else the free slot where a search for it ends.
-    Slot& SlotFor(const VariableReference& reference);
-    static bool Holds(const Slot& slot, const VariableReference& reference);
+    Slot& SlotFor(const VariableReference& reference) {
+        for (size_t index = reference.key % kSlotCount;; index = (index + 1) % kSlotCount) {
+            Slot& slot = slots_[index];
+            if (slot.generation_ != generation_ || Holds(slot, reference)) return slot;
+        }
+    }
+    static bool Holds(const Slot& slot, const VariableReference& reference) {
+        return slot.key_ == reference.key && SameBytes(slot.name_, reference.name) &&
+               SameBytes(slot.scope_, reference.scope);
+    }
+    static bool SameBytes(const std::string& kept, std::string_view read) {
+        return kept.size() == read.size() &&
+               (read.empty() || std::memcmp(kept.data(), read.data(), read.size()) == 0);
+    }
     // The slot to keep reference's read in, taken under the stamp; null when the read is not kept.
     Slot* SlotToKeep(const Stamp& stamp, const VariableReference& reference, size_t valueSize);
 

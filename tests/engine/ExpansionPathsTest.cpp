@@ -172,6 +172,36 @@ TEST_F(ExpansionPaths, ConditionsOnKeptReadsGiveWhatTheGeneralPathGives) {
     ExpectSameOutcomes(pages, kHostileState);
 }
 
+// A decision on a kept read whose count reaches the work bound: reporting the stop reads the debug mode,
+// which the full table of kept reads takes the read's own slot for. The value decided on is the one read,
+// not what the slot holds after (a long value, whose block the new one replaces).
+TEST_F(ExpansionPaths, DecisionsOnAKeptReadCountedAtTheBoundDecideOnTheValueRead) {
+    // A name whose slot is the debug mode's in any table of up to 65536 slots.
+    const uint64_t debugKey = VariableReference::Of("debugMode", {}).key;
+    std::string name;
+    for (int i = 0; name.empty(); ++i)
+        if (((VariableReference::Of("x" + std::to_string(i), {}).key ^ debugKey) & 0xFFFF) == 0)
+            name = "x" + std::to_string(i);
+    RequestState state{.variables = {{"user", name, std::string(40, '5')},
+                                     {"user", "debugMode", std::string(200, 'd')}}};
+    for (int i = 0; i < 48; ++i) state.variables.push_back({"user", "f" + std::to_string(i), "1"});
+    // A value alone, beside text, in a comparison and tested for emptiness.
+    const std::string decisions = "<@IFEQUAL \"<@VAR " + name + ">\" 5>e<@ELSE>n</@IFEQUAL><@IFEQUAL \"a<@VAR " +
+                                  name + ">\" a5>a</@IFEQUAL><@IF \"<@VAR " + name +
+                                  "> = 5\">i</@IF><@IFEMPTY \"<@VAR " + name + ">\">m</@IF>";
+    // The number characters and the value are kept first, then fillers take the table up to its last slot
+    // or so, and the bound falls at the first decision or about.
+    for (int fillers = 40; fillers < 48; ++fillers) {
+        std::string page = "<@IFEQUAL 1 1></@IFEQUAL><@VAR " + name + ">";
+        for (int i = 0; i < fillers; ++i) page += "<@VAR f" + std::to_string(i) + ">";
+        page += decisions;
+        for (int workSteps = fillers; workSteps < fillers + 8; ++workSteps) {
+            SCOPED_TRACE(workSteps);
+            ExpectSameOutcomes({page}, state, {.workSteps = static_cast<uint64_t>(workSteps)});
+        }
+    }
+}
+
 // Arrays made to be shown (filtered, mapped, ordered, combined, split) from cells that hold hostile values,
 // with affixes from the tag and from variables a page changes between two tags.
 TEST_F(ExpansionPaths, ArraysShownByTheirTagsGiveWhatTheGeneralPathGives) {
