@@ -143,6 +143,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                         int32_t bodyText, uint8_t sqlEncode) final;
+    // Expands the page the request returns to the browser: only a block of the page itself (a loop with
+    // PUSH) may send its part so far. Every other text (an SQL statement, a mail, a script, a header, a
+    // condition) is expanded whole with ExpandMetaTags and reaches its use as one piece.
+    void ExpandPage(CText& page);
     // The parsed form of text, found once for a text expanded again and again (a loop's body); null for a
     // text without tags.
     std::shared_ptr<const ParsedText> ParsedFormOfText(const CText& text);
@@ -186,8 +190,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     TEngineRequestContext* GetEngineContext() final { return this; }
     // The expanded text before tag, the current tag of the innermost expansion, appended to out and
     // dropped from that expansion (a loop block sending the page so far). False, taking nothing, when that
-    // expansion lies inside another (a loop's pass, a branch, an included file): the text the outer ones
-    // hold before it is not the page so far, and sending this part ahead of it would reorder the page.
+    // expansion is not the page's own (ExpandPage) or lies inside another (a loop's pass, a branch, an
+    // included file): the text the outer ones hold before it is not the page so far, and sending this part
+    // ahead of it would reorder the page.
     bool TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
 
     // ---- Conditional blocks and includes.
@@ -634,6 +639,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     mutable std::atomic<uint64_t> referencesMade_ = 0;
     int32_t expansionDepth_ = 0;
     ExpansionLevel* innermostExpansion_ = nullptr;
+    // While ExpandPage runs: the outermost expansion is the page's.
+    bool expandingPage_ = false;
     // The buffers of the work at each expansion depth, kept for the next work there: the text being
     // expanded at the depth (from 1), its scanner and the attribute values its handlers read.
     struct ExpansionBuffers {

@@ -97,6 +97,14 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     --expansionDepth_;
 }
 
+void TEngineRequestContext::ExpandPage(CText& page) {
+    const bool outerPage = expandingPage_;
+    // A page expanded from inside another expansion is a value of that one, not the response.
+    expandingPage_ = innermostExpansion_ == nullptr;
+    ExpandMetaTags(page, -1, 0, 0, 1, 0);
+    expandingPage_ = outerPage;
+}
+
 std::shared_ptr<const ParsedText> TEngineRequestContext::ParsedFormOfText(const CText& text) {
     if (std::memchr(Chars(text), '@', text.GetCharacterCount()) == nullptr) return nullptr;
     return serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount());
@@ -579,7 +587,7 @@ const std::shared_ptr<const ParsedText>* TEngineRequestContext::HeldFormOf(const
 
 bool TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out) {
     ExpansionLevel* level = innermostExpansion_;
-    if (level == nullptr || level->outer_ != nullptr) return false;
+    if (!expandingPage_ || level == nullptr || level->outer_ != nullptr) return false;
     level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
     level->MoveExpansionTo(out);
     level->expanded.Clear();

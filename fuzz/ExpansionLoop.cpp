@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.SetLimits(limits);
     CText page;
     page.Assign(data, static_cast<uint32_t>(size));
-    request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+    request.ExpandPage(page);
     return 0;
 }

@@ -128,7 +128,7 @@ inline void Expand(benchmark::State& state, const CText& page, int64_t complexit
         request.AddSearchArgument("who", "visitor");
         request.SetUserKeyTemplates(CText("<@ARG who>"), CText());
         CText expanded(page);
-        request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
+        request.ExpandPage(expanded);
         outputBytes = expanded.GetCharacterCount();
         benchmark::DoNotOptimize(expanded.GetText());
         if (!output.TradeBlocks(expanded)) output = expanded;

@@ -362,7 +362,7 @@ void ExpandLoopToTheOutputBound(benchmark::State& state) {
         request.AddSearchArgument("n", "1000000000");
         request.AddSearchArgument("big", big.c_str());
         CText page("<@FOR START=1 STOP=\"<@ARG n>\"><@ARG big></@FOR>");
-        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        request.ExpandPage(page);
         return page.GetCharacterCount();
     };
     size_t pageBytes = 0;
@@ -382,7 +382,7 @@ CText ExpandRegexPage(Server& server, const std::string& subject, const char* pa
     for (int copy = 0; copy < copies; ++copy)
         page += std::string("<@REGEX \"<@ARG q>\" \"") + pattern + "\" TYPE=E>";
     CText expanded(page.c_str());
-    request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
+    request.ExpandPage(expanded);
     return expanded;
 }
 
@@ -432,7 +432,7 @@ void ExpandSelfIncludingPage(benchmark::State& state) {
         StandaloneRequest request(server.state);
         request.SetKeys("dom", "loc", "cook");
         CText page("<@INCLUDE FILE=self.htm>");
-        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        request.ExpandPage(page);
         benchmark::DoNotOptimize(page.GetText());
     }
     std::filesystem::remove_all(folder);

@@ -47,7 +47,7 @@ struct ScriptPage {
         request.SetKeys("dom", "loc", "cook");
         // The server's engine starts with its first script, once per server.
         CText first("<@SCRIPT>1</@SCRIPT>");
-        request.ExpandMetaTags(first, -1, 0, 0, 1, 0);
+        request.ExpandPage(first);
     }
     ~ScriptPage() { FreeTagDictionary(); }
 
@@ -63,7 +63,7 @@ void ScriptTagsOnPage(benchmark::State& state) {
     static ScriptPage page;
     for (auto _ : state) {
         CText expanded = page.text;
-        page.request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
+        page.request.ExpandPage(expanded);
         benchmark::DoNotOptimize(expanded.GetText());
     }
     CountScripts(state);

@@ -53,7 +53,7 @@ class BuiltPageEngine {
 
     // A page's text expanded as body text, as a Results action shows it.
     static std::string Expand(TEngineRequestContext& request, CText page) {
-        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        request.ExpandPage(page);
         return page.IsEmpty() ? std::string() : std::string(page.GetText(), page.GetCharacterCount());
     }
 

@@ -167,6 +167,12 @@ class EngineTest : public testing::Test {
         request->ExpandMetaTags(page, -1, 0, 0, bodyText, 0);
         return Str(page);
     }
+    // text expanded as the page the request returns (its loops may send their parts ahead).
+    std::string ExpandPage(const std::string& text) {
+        CText page(text.c_str());
+        request->ExpandPage(page);
+        return Str(page);
+    }
 
     std::vector<int32_t> ErrorNumbers() const {
         std::vector<int32_t> numbers;

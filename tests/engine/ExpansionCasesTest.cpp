@@ -228,7 +228,7 @@ TEST_P(ExpansionCases, EveryCaseFileGivesItsPageErrorsLogAndClientOutput) {
             for (const std::string& line : expansion.request) Apply(WithFolder(line));
             // Variables stored before this point were not changed by the request.
             request->SetStartStamp(localStore.NextSerial());
-            EXPECT_EQ(Expand(WithFolder(expansion.templateText)), WithFolder(expansion.page));
+            EXPECT_EQ(ExpandPage(WithFolder(expansion.templateText)), WithFolder(expansion.page));
             EXPECT_EQ(ErrorNumbers(), expansion.errors);
             std::vector<std::string> log;
             for (const std::string& line : expansion.log) log.push_back(WithFolder(line));
