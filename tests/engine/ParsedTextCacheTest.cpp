@@ -149,8 +149,9 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
 }
 
 // Paragraph i of a page of 256 KB, as the pages a server builds from its data: no two alike.
-std::string PageOf(std::string (*paragraph)(const std::string& n, const std::string& a,
-                                            const std::string& b)) {
+using Paragraph = std::string (*)(const std::string& n, const std::string& a, const std::string& b);
+
+std::string PageOf(Paragraph paragraph) {
     std::string page;
     for (int i = 1; page.size() < (256u << 10); ++i)
         page += paragraph(std::to_string(i), "level" + std::to_string(i % 5),
@@ -162,7 +163,6 @@ std::string PageOf(std::string (*paragraph)(const std::string& n, const std::str
 // whose bound is under three times the page (the form counts the page's own bytes once), and found again
 // without a parse.
 TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
-    using Paragraph = std::string (*)(const std::string& n, const std::string& a, const std::string& b);
     const struct {
         Paragraph paragraph;
         double timesThePage;
@@ -186,10 +186,7 @@ TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
          2.5},
     };
     for (const auto& [paragraph, timesThePage] : cases) {
-        std::string page;
-        for (int i = 1; page.size() < (256u << 10); ++i)
-            page += paragraph(std::to_string(i), "level" + std::to_string(i % 5),
-                              "level" + std::to_string((i + 2) % 5));
+        const std::string page = PageOf(paragraph);
         ParsedTextCache cache(static_cast<size_t>(timesThePage * static_cast<double>(page.size())));
         const std::shared_ptr<const ParsedText> first = FindIn(cache, page);
         EXPECT_EQ(cache.KeptForms(), 1u)
