@@ -2,6 +2,7 @@
 
 #include "platform/CommandActions.h"
 #include "platform/DeferredIcon.h"
+#include "platform/XpmImage.h"
 #include "shell/resources/AppIds.h"
 
 #include <QAction>
@@ -85,7 +86,9 @@ const std::map<ResourceId, QIcon>& Icons() {
     static const std::map<ResourceId, QIcon> icons = [] {
         std::map<ResourceId, QIcon> made;
         for (const IconImage& image : kImages)
-            made.emplace(image.command, DeferredIcon([xpm = image.xpm] { return QIcon(QPixmap(xpm)); }));
+            made.emplace(image.command, DeferredIcon([xpm = image.xpm] {
+                             return QIcon(QPixmap::fromImage(ReadXpmImage(xpm)));
+                         }));
         return made;
     }();
     return icons;
