@@ -449,14 +449,14 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                            bool& unclosed);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
-    // False, nothing changed, when the block has no closer. test is the opener's, form the form holding its
-    // record (FormOfTag).
-    bool ChooseBranch(CTagIterator& tags, const ParsedText* form, ConditionTest test, CText& branch,
-                      Branch& range);
+    // False, nothing changed, when the block has no closer. opener is the block as the scanner's parsed form
+    // keeps it (FindParsedOpener), test the opener's, form the form holding its record (FormOfTag).
+    bool ChooseBranch(CTagIterator& tags, const ParsedTags::Block* opener, const ParsedText* form,
+                      ConditionTest test, CText& branch, Branch& range);
     // Expands the branch of the conditional block whose opener is the current tag of tags into result:
     // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
-    void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
-                      uint8_t htmlEncode, uint8_t sqlEncode);
+    void ExpandBranch(const CTagIterator& tags, const ParsedTags::Block* opener, const Branch& branch,
+                      CText& result, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.

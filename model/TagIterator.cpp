@@ -727,9 +727,17 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
 
-CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
-    : source_(other.source_), parsed_(other.parsed_), rangeEnd_(other.rangeEnd_) {
-    SetPosition(pos);
+CTagIterator& CTagIterator::ScannerAhead(int32_t pos) {
+    if (scannerAhead_ == nullptr) scannerAhead_ = std::make_unique<CTagIterator>(*source_);
+    CTagIterator& ahead = *scannerAhead_;
+    ahead.ScanText(*source_);
+    ahead.rangeEnd_ = rangeEnd_;
+    ahead.ReadParsedForm(parsed_);
+    // Where this scanner's searches stand in the form, which the searches ahead go on from.
+    ahead.nextRecord_ = nextRecord_;
+    ahead.blockHint_ = blockHint_;
+    ahead.SetPosition(pos);
+    return ahead;
 }
 
 void CTagIterator::ScanText(CText& source) {

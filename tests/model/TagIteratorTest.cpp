@@ -682,6 +682,38 @@ TEST(CTagIterator, ARangeScansAsATextOfItsOwnWithoutEditingTheText) {
     EXPECT_EQ(Str(source), "<@A><@B><@C \"<@D>\"><@E>");
 }
 
+// The tags a scanner finds from its set position on, each as its position, name and length.
+std::vector<std::string> TagsFound(CTagIterator& scanner) {
+    std::vector<std::string> tags;
+    while (scanner.Next())
+        tags.push_back(std::to_string(scanner.GetPosition()) + Str(scanner.name) + ":" +
+                       std::to_string(scanner.tagLength));
+    return tags;
+}
+
+TEST(CTagIterator, AScannerAheadFindsWhatAFreshScannerFinds) {
+    // Tags in a condition's words have no records of the form; the range ends inside the last tag.
+    CText source("<@IF \"<@VAR a> > 1\">x<@ELSEIF \"<@VAR b> > 2\">y<@ELSE>z</@IF><@IFEQUAL 1 1>w</@IF><@C>");
+    const int32_t rangeEnd = static_cast<int32_t>(source.GetCharacterCount()) - 1;
+    const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+    for (const ParsedTags* form : {static_cast<const ParsedTags*>(nullptr), &parsed}) {
+        CTagIterator owner(source);
+        owner.ReadParsedForm(form);
+        owner.LimitTo(0, rangeEnd);
+        // The scanner ahead is asked again from every tag of the owner, for every position after it: it
+        // keeps nothing from the last question but what the owner's searches give.
+        while (owner.Next()) {
+            for (int32_t pos = owner.GetPosition() + 1; pos < rangeEnd; ++pos) {
+                CTagIterator fresh(source);
+                fresh.ReadParsedForm(form);
+                fresh.LimitTo(pos, rangeEnd);
+                CTagIterator& ahead = owner.ScannerAhead(pos);
+                EXPECT_EQ(TagsFound(ahead), TagsFound(fresh)) << owner.GetPosition() << " " << pos;
+            }
+        }
+    }
+}
+
 TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
     // Each second text starts as the first does; the scanner, moved from the first to the second, answers
     // for every opener of the second as a fresh scanner does.
