@@ -244,6 +244,15 @@ class ParsedTags {
     // Every opener's walk at once, behind the parse's blocks and a scanner's.
     class BlockPass;
     void FindBlocks(const std::vector<FoundTag>& found);
+    // An else-branch tag (the index of its record) that another else-branch tag of its block follows, and
+    // where that one stands: a chain's walk from one branch to the next is a look-up.
+    struct NextElse {
+        uint32_t elseTag = 0;
+        int32_t position = 0;
+    };
+    // The position of the else-branch tag that follows the one of record index in its block; -1 when none
+    // does (its closer follows it, or it is no else-branch tag).
+    int32_t NextElseOf(size_t index) const;
 
     std::string bytes_;  // the text parsed
     uint32_t length_ = 0;
@@ -253,6 +262,7 @@ class ParsedTags {
     std::vector<WideTag> wideTags_;
     std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
+    std::vector<NextElse> nextElses_;  // by elseTag
     // Made at the first question, which few texts are asked: scanners in several threads may ask at once.
     struct BodyClosers {
         std::mutex mutex;
