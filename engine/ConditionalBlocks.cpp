@@ -75,14 +75,18 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
     return operand->literal ? &*operand->literal : nullptr;
 }
 
-// Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
-// that a tag's value ends with is a star.
-bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
-    if (operand != nullptr) return operand->text.ends_with('*');
+// Whether word slot + 1 of opener, as written, ends with a '*'.
+bool WordEndsWithStar(CTagIterator& opener, size_t slot) {
     opener.TakeWords();
     CText written;
     ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, written);
     return ViewOf(written).ends_with('*');
+}
+
+// Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
+// that a tag's value ends with is a star.
+bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
+    return operand != nullptr ? operand->text.ends_with('*') : WordEndsWithStar(opener, slot);
 }
 
 // Widens the current tag of tags, whose text's bytes are text, over a line end after it, as the handler

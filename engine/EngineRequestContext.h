@@ -648,10 +648,22 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         CText expanded;                    // the text being built
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
-        // Empties a buffer for its next use; one that took a large text gives its memory back.
-        static void Release(CText& buffer);
+        // The largest buffer a depth keeps for its next work.
+        static constexpr uint32_t kKeptBytes = 4096;
+        // Empties a buffer for its next use; one that took a large text gives its memory back. (Inline, as
+        // BuffersOfDepth: every decision and handler asks them.)
+        static void Release(CText& buffer) {
+            if (buffer.GetCapacity() > kKeptBytes)
+                buffer.Free();
+            else if (!buffer.IsEmpty())
+                buffer.Clear();
+        }
     };
-    ExpansionBuffers& BuffersOfDepth();
+    ExpansionBuffers& BuffersOfDepth() {
+        const auto depth = static_cast<size_t>(expansionDepth_);
+        if (depth >= expansionBuffers_.size()) AddBuffersThrough(depth);
+        return *expansionBuffers_[depth];
+    }
     void AddBuffersThrough(size_t depth);
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
