@@ -48,6 +48,13 @@ bool IsChainedBranch(const char* text) {
     return (text[6] == 'I' || text[6] == 'i') && AsciiCompareNoCaseN(text, "<@ELSEIF", 8) == 0;
 }
 
+// The bounds of the block the current tag opens: the parsed form's, when FindParsedOpener found them.
+bool FindBlock(CTagIterator& tags, const ParsedTags::Block* opener, ConditionalBlockBounds& bounds) {
+    if (opener == nullptr) return tags.FindBlockOfCurrentTag(bounds);
+    bounds = opener->bounds;
+    return opener->found;
+}
+
 // The rest of a chain from its else-branch tag at from to the closer at to, made a block of its own.
 void AssignChainRest(CText& rest, const char* text, int32_t from, int32_t to) {
     rest.Assign(text + from, static_cast<uint32_t>(to - from));
@@ -68,14 +75,18 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
     return operand->literal ? &*operand->literal : nullptr;
 }
 
-// Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
-// that a tag's value ends with is a star.
-bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
-    if (operand != nullptr) return operand->text.ends_with('*');
+// Whether word slot + 1 of opener, as written, ends with a '*'.
+bool WordEndsWithStar(CTagIterator& opener, size_t slot) {
     opener.TakeWords();
     CText written;
     ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, written);
     return ViewOf(written).ends_with('*');
+}
+
+// Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
+// that a tag's value ends with is a star.
+bool EndsWithWrittenStar(CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
+    return operand != nullptr ? operand->text.ends_with('*') : WordEndsWithStar(opener, slot);
 }
 
 // Widens the current tag of tags, whose text's bytes are text, over a line end after it, as the handler
@@ -317,10 +328,12 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
     } else {
+        const ParsedTags::Block* opener = tags.FindParsedOpener();
         Branch branch;
-        if (!ChooseBranch(tags, ParsedFormOf(tags), ConditionTestOf(tags), result, branch)) return false;
+        if (!ChooseBranch(tags, opener, ParsedFormOf(tags), ConditionTestOf(tags), result, branch))
+            return false;
         if (branch.from >= 0) {
-            ExpandBranch(tags, branch, result, rowPrepass, htmlEncode, sqlEncode);
+            ExpandBranch(tags, opener, branch, result, rowPrepass, htmlEncode, sqlEncode);
             return true;
         }
     }
@@ -340,18 +353,19 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
         return false;
     // An opener of a block the form keeps (never an inline @IF) is decided with its test from the form: a
     // decision that reads its words takes them then.
-    const bool opensParsedBlock = tags.OpensParsedBlock();
-    if (!opensParsedBlock) {
+    const ParsedTags::Block* opener = tags.FindParsedOpener();
+    if (opener == nullptr) {
         tags.TakeWords();
         if (IsInlineIf(tags)) return false;
     }
     // Tags in an @ELSEIF's condition count as tags of the branches: the branch chosen is looked at then.
-    const bool branchesWithoutTags = tags.TagsOfBranches() == CTagIterator::BranchTags::kNone;
+    const bool branchesWithoutTags = CTagIterator::TagsOfBranches(opener) == CTagIterator::BranchTags::kNone;
     Branch branch;
     // The block was found with the form, so this fails only as the handler would, before any decision: the
     // tag stays as it stands.
-    if (!ChooseBranch(tags, &parsed, opensParsedBlock ? parsed.ConditionTestOf(tags) : ConditionTestOf(tags),
-                      output, branch)) {
+    if (!ChooseBranch(tags, opener, &parsed,
+                      opener != nullptr ? parsed.ConditionTestOf(tags) : ConditionTestOf(tags), output,
+                      branch)) {
         unclosed = true;
         return false;
     }
@@ -363,7 +377,7 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
     } else if (!branchesWithoutTags && std::memchr(text.data() + branch.from, '@',
                                                    static_cast<size_t>(branch.to - branch.from)) != nullptr) {
         // A branch that may hold a tag is expanded as the tag's handler expands it.
-        ExpandBranch(tags, branch, output, rowPrepass, htmlEncode, sqlEncode);
+        ExpandBranch(tags, opener, branch, output, rowPrepass, htmlEncode, sqlEncode);
         value = ViewOf(output);
     } else if (workStopped_) {
         // Stopped while deciding: the branch's expansion gives nothing.
@@ -382,11 +396,12 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
     return true;
 }
 
-void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result,
-                                         uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode) {
+void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const ParsedTags::Block* opener,
+                                         const Branch& branch, CText& result, uint8_t rowPrepass,
+                                         uint8_t htmlEncode, uint8_t sqlEncode) {
     const char* text = Chars(tags.GetSource());
     result.Assign(text + branch.from, static_cast<uint32_t>(branch.to - branch.from));
-    const CTagIterator::BranchTags branchTags = tags.TagsOfBranches();
+    const CTagIterator::BranchTags branchTags = CTagIterator::TagsOfBranches(opener);
     // A branch without tags is its own expansion, when an expansion may start at all.
     if (branchTags == CTagIterator::BranchTags::kNone && !workStopped_ &&
         expansionDepth_ < kMaxExpansionDepth)
@@ -407,10 +422,11 @@ void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch&
     --expansionDepth_;
 }
 
-bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, const ParsedText* form, ConditionTest test,
-                                         CText& branch, Branch& range) {
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, const ParsedTags::Block* opener,
+                                         const ParsedText* form, ConditionTest test, CText& branch,
+                                         Branch& range) {
     ConditionalBlockBounds bounds;
-    if (!tags.FindBlockOfCurrentTag(bounds)) return false;
+    if (!FindBlock(tags, opener, bounds)) return false;
     const char* text = Chars(tags.GetSource());
     const int32_t closer = bounds.endPosition;
     int32_t branchStart = tags.GetPosition() + tags.tagLength;
@@ -421,13 +437,14 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, const ParsedText* f
     tags.tagLength = closer + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
     // before: a chain of any length is one level of nesting and one pass over its text. Its scanner is made
-    // only for a chain, so that a block without one sets up no scanner.
-    std::unique_ptr<CTagIterator> chain;
+    // only for a chain, so that a block without one sets up no scanner; the opener's scanner keeps it for the
+    // next chain.
+    CTagIterator* chain = nullptr;
     while (!holds && next < closer && IsChainedBranch(text + next)) {
-        if (chain)
+        if (chain != nullptr)
             chain->SetPosition(next);
         else
-            chain = std::make_unique<CTagIterator>(tags, next);
+            chain = &tags.ScannerAhead(next);
         if (!chain->Next() || !OpensPlainBlock(*chain)) {
             // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
             // block of its own, decided when the branch expands.

@@ -449,14 +449,14 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                            bool& unclosed);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
-    // False, nothing changed, when the block has no closer. test is the opener's, form the form holding its
-    // record (FormOfTag).
-    bool ChooseBranch(CTagIterator& tags, const ParsedText* form, ConditionTest test, CText& branch,
-                      Branch& range);
+    // False, nothing changed, when the block has no closer. opener is the block as the scanner's parsed form
+    // keeps it (FindParsedOpener), test the opener's, form the form holding its record (FormOfTag).
+    bool ChooseBranch(CTagIterator& tags, const ParsedTags::Block* opener, const ParsedText* form,
+                      ConditionTest test, CText& branch, Branch& range);
     // Expands the branch of the conditional block whose opener is the current tag of tags into result:
     // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
-    void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
-                      uint8_t htmlEncode, uint8_t sqlEncode);
+    void ExpandBranch(const CTagIterator& tags, const ParsedTags::Block* opener, const Branch& branch,
+                      CText& result, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
     // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     // Whether the values of an @IFEQUAL (or @ELSEIFEQUAL) opener are equal, read into value and second.
@@ -648,10 +648,22 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         CText expanded;                    // the text being built
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
-        // Empties a buffer for its next use; one that took a large text gives its memory back.
-        static void Release(CText& buffer);
+        // The largest buffer a depth keeps for its next work.
+        static constexpr uint32_t kKeptBytes = 4096;
+        // Empties a buffer for its next use; one that took a large text gives its memory back. (Inline, as
+        // BuffersOfDepth: every decision and handler asks them.)
+        static void Release(CText& buffer) {
+            if (buffer.GetCapacity() > kKeptBytes)
+                buffer.Free();
+            else if (!buffer.IsEmpty())
+                buffer.Clear();
+        }
     };
-    ExpansionBuffers& BuffersOfDepth();
+    ExpansionBuffers& BuffersOfDepth() {
+        const auto depth = static_cast<size_t>(expansionDepth_);
+        if (depth >= expansionBuffers_.size()) AddBuffersThrough(depth);
+        return *expansionBuffers_[depth];
+    }
     void AddBuffersThrough(size_t depth);
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;

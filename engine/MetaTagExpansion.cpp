@@ -25,9 +25,6 @@
 
 namespace {
 
-// The largest buffer an expansion depth keeps for its next work.
-constexpr uint32_t kKeptBufferBytes = 4096;
-
 // The output of a tag that gives nothing, as a range of bytes that are there.
 constexpr std::string_view kNothing("", 0);
 
@@ -261,19 +258,6 @@ void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, s
     if (goOn) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
 }
 
-void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
-    if (buffer.GetCapacity() > kKeptBufferBytes)
-        buffer.Free();
-    else if (!buffer.IsEmpty())
-        buffer.Clear();
-}
-
-TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
-    const auto depth = static_cast<size_t>(expansionDepth_);
-    if (depth >= expansionBuffers_.size()) AddBuffersThrough(depth);
-    return *expansionBuffers_[depth];
-}
-
 void TEngineRequestContext::AddBuffersThrough(size_t depth) {
     while (expansionBuffers_.size() <= depth)
         expansionBuffers_.push_back(std::make_unique<ExpansionBuffers>());
@@ -314,7 +298,8 @@ struct TEngineRequestContext::ExpansionLevel {
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
     void StartExpansion(uint32_t length) {
-        if (length <= kKeptBufferBytes && expanded.GetCapacity() < length) expanded.SetCapacity(length);
+        if (length <= ExpansionBuffers::kKeptBytes && expanded.GetCapacity() < length)
+            expanded.SetCapacity(length);
     }
 
     // Moves the source text from the end of the last replaced tag up to end into the expansion.

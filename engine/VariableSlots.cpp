@@ -16,11 +16,6 @@ const TCalcEvaluator::ReadValue& VariableSlots::Slot::NumberReading() const {
     return number_;
 }
 
-VariableSlots::Stamp VariableSlots::StoresStamp(const VariableStore& userStore,
-                                                const VariableStore& localStore) {
-    return {userStore.GetChangeCount(), localStore.GetChangeCount()};
-}
-
 void VariableSlots::StartOver(const Stamp& stamp) {
     Forget();
     stamp_ = stamp;

@@ -53,7 +53,10 @@ class VariableSlots {
         bool IsCounted() const { return userChanges != 0 && localChanges != 0; }
         bool operator==(const Stamp&) const = default;
     };
-    static Stamp StoresStamp(const VariableStore& userStore, const VariableStore& localStore);
+    // (Inline: every kept read asks it.)
+    static Stamp StoresStamp(const VariableStore& userStore, const VariableStore& localStore) {
+        return {userStore.GetChangeCount(), localStore.GetChangeCount()};
+    }
 
     // One variable's read.
     class Slot {

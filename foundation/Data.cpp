@@ -48,10 +48,6 @@ CData& CData::operator=(const CData& other) {
     return *this;
 }
 
-char* CData::GetData() {
-    return buffer_;
-}
-
 bool CData::SetCapacity(uint32_t n) {
     if (n <= capacity_ && capacity_ - n < kShrinkSlack) return true;
     const uint32_t m = GrownCapacity(capacity_, n);

@@ -7,8 +7,9 @@
 // on which every edit of its subclasses rests. Every operation that needs room either gets it or
 // leaves the object unchanged; nothing throws.
 //
-// All operations are virtual so that subclasses can change the storage (texts with an inline
-// array never allocate) or the meaning of a length (texts count their terminating NUL).
+// The edits are virtual so that subclasses can change the storage (texts with an inline array
+// never allocate) or the meaning of a length (texts count their terminating NUL). Reading the block
+// is not: scanners read it on every step, and every subclass keeps its bytes in buffer_.
 class CData {
   public:
     // From this size on, fixed steps would copy a growing buffer once per step (quadratic
@@ -25,8 +26,8 @@ class CData {
     CData& operator=(const CData& other);
 
     // The block; null when there is none.
-    virtual char* GetData();
-    const char* GetData() const { return const_cast<CData*>(this)->GetData(); }
+    char* GetData() { return buffer_; }
+    const char* GetData() const { return buffer_; }
 
     // True when at least n bytes are available afterwards. Grows in 16-byte steps up to 4096
     // bytes, in 4096-byte steps beyond, and from 64 KiB on by at least half the capacity (rounded

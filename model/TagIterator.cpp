@@ -330,6 +330,7 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         wideTags_.clear();
         textEnds_.clear();
         blocks_.clear();
+        nextElses_.clear();
         found = KeepTags(bytes_.data(), unclosed);
         FindBlocks(found);
     }
@@ -339,6 +340,7 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
     wideWords_.shrink_to_fit();
     wideTags_.shrink_to_fit();
     blocks_.shrink_to_fit();
+    nextElses_.shrink_to_fit();
 }
 
 std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
@@ -447,7 +449,7 @@ size_t ParsedTags::MemoryBytes() const {
     return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
            words_.capacity() * sizeof(Word) + wideWords_.capacity() * sizeof(WideWord) +
            wideTags_.capacity() * sizeof(WideTag) + textEnds_.capacity() * sizeof(int32_t) +
-           blocks_.capacity() * sizeof(Block);
+           blocks_.capacity() * sizeof(Block) + nextElses_.capacity() * sizeof(NextElse);
 }
 
 int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
@@ -489,7 +491,10 @@ size_t ParsedTags::FoundPastNul(size_t first, int32_t from) const {
 // out of it.
 class ParsedTags::BlockPass {
   public:
-    explicit BlockPass(std::vector<Block>& blocks) : blocks_(blocks) {}
+    // With nextElses, each else-branch tag kept (FoundTag::kept) that another one of its block follows is
+    // added with that one's position.
+    explicit BlockPass(std::vector<Block>& blocks, std::vector<NextElse>* nextElses = nullptr)
+        : blocks_(blocks), nextElses_(nextElses) {}
     // The next tag found; its block, when it opens one, is added to the blocks with the tag's kept as opener.
     void Meet(const FoundTag& tag);
     void EndText() { open_.clear(); }
@@ -502,6 +507,7 @@ class ParsedTags::BlockPass {
         BlockDepth walk;
         int32_t furthestEnd;
         int32_t openerEnd;
+        uint32_t lastElse = kNotKept;  // the last else-branch tag met, when kept
     };
     Block& EndBranch(const FoundTag& boundary) {
         Block& block = blocks_[open_.back().block];
@@ -513,6 +519,7 @@ class ParsedTags::BlockPass {
     }
 
     std::vector<Block>& blocks_;
+    std::vector<NextElse>* nextElses_;
     std::vector<Open> open_;
 };
 
@@ -529,7 +536,7 @@ void ParsedTags::BlockPass::Meet(const FoundTag& tag) {
     if (tag.role == BlockRole::kOpener) {
         Reach(tagEnd);
         if (!open_.empty()) open_.back().walk.Meet(tag.role);
-        open_.push_back({blocks_.size(), BlockDepth(1), 0, tagEnd});
+        open_.push_back({blocks_.size(), BlockDepth(1), 0, tagEnd, kNotKept});
         blocks_.emplace_back().opener = tag.kept;
         return;
     }
@@ -549,6 +556,9 @@ void ParsedTags::BlockPass::Meet(const FoundTag& tag) {
                 block.bounds.elsePosition = tag.position;
                 block.bounds.elseLength = tag.tagLength;
             }
+            if (nextElses_ != nullptr && open_.back().lastElse != kNotKept)
+                nextElses_->push_back({open_.back().lastElse, tag.position});
+            open_.back().lastElse = tag.kept;
             break;
         }
         case BlockDepth::Meets::kEnd: {
@@ -569,7 +579,7 @@ void ParsedTags::BlockPass::Meet(const FoundTag& tag) {
 void ParsedTags::FindBlocks(const std::vector<FoundTag>& found) {
     // An opener without a record (inside a condition tag) has its block found here as any other, for the
     // blocks around it, and dropped at the end: a scan from it finds it again.
-    BlockPass pass(blocks_);
+    BlockPass pass(blocks_, &nextElses_);
     size_t nextTextEnd = 0;
     for (const FoundTag& tag : found) {
         for (; nextTextEnd < textEnds_.size() && textEnds_[nextTextEnd] < tag.position; ++nextTextEnd)
@@ -577,6 +587,15 @@ void ParsedTags::FindBlocks(const std::vector<FoundTag>& found) {
         pass.Meet(tag);
     }
     std::erase_if(blocks_, [](const Block& block) { return block.opener == kNotKept; });
+    // Met in the order their blocks' walks reach the next one: an outer block's after an inner one's.
+    std::sort(nextElses_.begin(), nextElses_.end(),
+              [](const NextElse& a, const NextElse& b) { return a.elseTag < b.elseTag; });
+}
+
+int32_t ParsedTags::NextElseOf(size_t index) const {
+    const auto found = std::lower_bound(nextElses_.begin(), nextElses_.end(), index,
+                                        [](const NextElse& link, size_t at) { return link.elseTag < at; });
+    return found != nextElses_.end() && found->elseTag == index ? found->position : -1;
 }
 
 namespace {
@@ -727,9 +746,17 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
 
-CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
-    : source_(other.source_), parsed_(other.parsed_), rangeEnd_(other.rangeEnd_) {
-    SetPosition(pos);
+CTagIterator& CTagIterator::ScannerAhead(int32_t pos) {
+    if (scannerAhead_ == nullptr) scannerAhead_ = std::make_unique<CTagIterator>(*source_);
+    CTagIterator& ahead = *scannerAhead_;
+    ahead.ScanText(*source_);
+    ahead.rangeEnd_ = rangeEnd_;
+    ahead.ReadParsedForm(parsed_);
+    // Where this scanner's searches stand in the form, which the searches ahead go on from.
+    ahead.nextRecord_ = nextRecord_;
+    ahead.blockHint_ = blockHint_;
+    ahead.SetPosition(pos);
+    return ahead;
 }
 
 void CTagIterator::ScanText(CText& source) {
@@ -1155,6 +1182,16 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds) {
 }
 
 bool CTagIterator::NextBranchOfBlock() {
+    // The parsed form's pass met the tags a walk from here meets, in the same order: where it found the next
+    // else-branch tag, the walk does. A walk in a range may end at a tag that runs past it first.
+    if (ParsedTagIndex() >= 0 && rangeEnd_ == kWholeText &&
+        parsed_->GetLength() == source_->GetCharacterCount() &&
+        parsed_->tags_[static_cast<size_t>(parsedIndex_)].position == position_) {
+        if (const int32_t next = parsed_->NextElseOf(static_cast<size_t>(parsedIndex_)); next >= 0) {
+            SetPosition(next);
+            return Next();
+        }
+    }
     ParsedTags::BlockDepth walk(1);  // the current tag's block
     return NextMetBy(walk) != ParsedTags::BlockDepth::Meets::kNothing;
 }

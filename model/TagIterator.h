@@ -101,6 +101,17 @@ class ParsedTags {
     // first question and kept with the form, so a text's bodies are found without indexing it per request.
     int32_t FindBodyCloser(const std::string& key, int32_t from) const;
 
+    // A conditional block the parse found: its opener and where its branches end.
+    struct Block {
+        uint32_t opener = 0;  // the index of the tag that opens it
+        bool found = false;
+        // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
+        // its own would.
+        bool branchesHoldTheirTags = true;
+        bool branchesHoldTags = false;  // any tag but its else-branch tags after the opener's end
+        ConditionalBlockBounds bounds;
+    };
+
   private:
     friend class CTagIterator;
     // A form is kept as long as its text is expanded, a few of its records for every tag: they are packed,
@@ -131,15 +142,6 @@ class ParsedTags {
     struct WideTag {
         uint32_t tag = 0;
         uint32_t firstWord = 0;
-    };
-    struct Block {
-        uint32_t opener = 0;  // the index of the tag that opens it
-        bool found = false;
-        // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
-        // its own would.
-        bool branchesHoldTheirTags = true;
-        bool branchesHoldTags = false;  // any tag but its else-branch tags after the opener's end
-        ConditionalBlockBounds bounds;
     };
     // The block that tag index opens, or null; hint (the index of the block found last) makes a search that
     // goes forward, as scans do, take a step or two.
@@ -242,6 +244,15 @@ class ParsedTags {
     // Every opener's walk at once, behind the parse's blocks and a scanner's.
     class BlockPass;
     void FindBlocks(const std::vector<FoundTag>& found);
+    // An else-branch tag (the index of its record) that another else-branch tag of its block follows, and
+    // where that one stands: a chain's walk from one branch to the next is a look-up.
+    struct NextElse {
+        uint32_t elseTag = 0;
+        int32_t position = 0;
+    };
+    // The position of the else-branch tag that follows the one of record index in its block; -1 when none
+    // does (its closer follows it, or it is no else-branch tag).
+    int32_t NextElseOf(size_t index) const;
 
     std::string bytes_;  // the text parsed
     uint32_t length_ = 0;
@@ -251,6 +262,7 @@ class ParsedTags {
     std::vector<WideTag> wideTags_;
     std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
+    std::vector<NextElse> nextElses_;  // by elseTag
     // Made at the first question, which few texts are asked: scanners in several threads may ask at once.
     struct BodyClosers {
         std::mutex mutex;
@@ -319,9 +331,6 @@ class TagName {
 class CTagIterator {
   public:
     explicit CTagIterator(CText& source);
-    // A scanner of the source other scans, its next search starting exactly at pos, so that it can look
-    // ahead while other keeps its current tag.
-    CTagIterator(const CTagIterator& other, int32_t pos);
     virtual ~CTagIterator() = default;
     CTagIterator(const CTagIterator&) = delete;
     CTagIterator& operator=(const CTagIterator&) = delete;
@@ -344,6 +353,10 @@ class CTagIterator {
         wordsPending_ = false;
     }
     void Reset() { SetPosition(0); }
+    // A scanner of this one's source, range and parsed form, its next search starting exactly at pos, so that
+    // it can look ahead while this one keeps its current tag. This scanner keeps it, knowing nothing of the
+    // text but where this one's searches stand, until the next call.
+    CTagIterator& ScannerAhead(int32_t pos);
 
     // Moves to the next tag: from the current tag's start + 1, or from the set position. False at the end
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
@@ -356,8 +369,11 @@ class CTagIterator {
     void TakeWords() {
         if (wordsPending_) TakeParsedWords();
     }
-    // Whether the current tag opens a block the parsed form keeps: an opener, never an inline @IF.
-    bool OpensParsedBlock() const { return ParsedTagIndex() >= 0 && ParsedBlock() != nullptr; }
+    // The block the current tag opens as the parsed form keeps it (an opener's, never an inline @IF's); null
+    // when the form gives none. Its callers take the block's bounds and branches from what it found.
+    const ParsedTags::Block* FindParsedOpener() const {
+        return ParsedTagIndex() >= 0 ? ParsedBlock() : nullptr;
+    }
     // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
     // literal's length is known where it is written.)
     bool NameIs(const char* other) const {
@@ -410,9 +426,9 @@ class CTagIterator {
     // the block is found and its branches hold no tag but its own else-branch tags, or hold the tags that
     // start in them (so that a branch scans as a text of its own); else unknown.
     enum class BranchTags { kUnknown, kNone, kHeld };
-    BranchTags TagsOfBranches() const {
-        if (ParsedTagIndex() < 0) return BranchTags::kUnknown;
-        const ParsedTags::Block* block = ParsedBlock();
+    BranchTags TagsOfBranches() const { return TagsOfBranches(FindParsedOpener()); }
+    // The same of the block FindParsedOpener found (null: unknown).
+    static BranchTags TagsOfBranches(const ParsedTags::Block* block) {
         if (block == nullptr || !block->found) return BranchTags::kUnknown;
         if (!block->branchesHoldTags) return BranchTags::kNone;
         return block->branchesHoldTheirTags ? BranchTags::kHeld : BranchTags::kUnknown;
@@ -529,6 +545,7 @@ class CTagIterator {
     PassedBlocks passedBlocks_;
     BodyCloserIndex bodyClosers_;
     std::unique_ptr<CTagIterator> blockScanner_;  // scans ahead for FindBlockOfCurrentTag
+    std::unique_ptr<CTagIterator> scannerAhead_;  // ScannerAhead's
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
     size_t nextRecord_ =

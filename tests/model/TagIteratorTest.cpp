@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppFileTestSupport.h"
@@ -680,6 +681,75 @@ TEST(CTagIterator, ARangeScansAsATextOfItsOwnWithoutEditingTheText) {
     EXPECT_EQ(scanner.RangeEnd(), 8);
     EXPECT_FALSE(scanner.Next());
     EXPECT_EQ(Str(source), "<@A><@B><@C \"<@D>\"><@E>");
+}
+
+// The tags a scanner finds from its set position on, each as its position, name and length.
+std::vector<std::string> TagsFound(CTagIterator& scanner) {
+    std::vector<std::string> tags;
+    while (scanner.Next())
+        tags.push_back(std::to_string(scanner.GetPosition()) + Str(scanner.name) + ":" +
+                       std::to_string(scanner.tagLength));
+    return tags;
+}
+
+TEST(CTagIterator, AScannerAheadFindsWhatAFreshScannerFinds) {
+    // Tags in a condition's words have no records of the form; the range ends inside the last tag.
+    CText source("<@IF \"<@VAR a> > 1\">x<@ELSEIF \"<@VAR b> > 2\">y<@ELSE>z</@IF><@IFEQUAL 1 1>w</@IF><@C>");
+    const int32_t rangeEnd = static_cast<int32_t>(source.GetCharacterCount()) - 1;
+    const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+    for (const ParsedTags* form : {static_cast<const ParsedTags*>(nullptr), &parsed}) {
+        CTagIterator owner(source);
+        owner.ReadParsedForm(form);
+        owner.LimitTo(0, rangeEnd);
+        // The scanner ahead is asked again from every tag of the owner, for every position after it: it
+        // keeps nothing from the last question but what the owner's searches give.
+        while (owner.Next()) {
+            for (int32_t pos = owner.GetPosition() + 1; pos < rangeEnd; ++pos) {
+                CTagIterator fresh(source);
+                fresh.ReadParsedForm(form);
+                fresh.LimitTo(pos, rangeEnd);
+                CTagIterator& ahead = owner.ScannerAhead(pos);
+                EXPECT_EQ(TagsFound(ahead), TagsFound(fresh)) << owner.GetPosition() << " " << pos;
+            }
+        }
+    }
+}
+
+TEST(CTagIterator, TheNextBranchOfABlockIsFoundWithAParsedFormAsWithout) {
+    using namespace std::string_view_literals;
+    const std::string_view texts[] = {
+        "<@IF a>1<@ELSEIF b>2<@ELSEIFEQUAL c d>3<@ELSE>4</@IF>"sv,
+        "<@IF a>1<@ELSEIF \"<@VAR b> > 1\">2<@ELSEIFEMPTY \"<@VAR c>\">3<@ELSE>4</@IF>"sv,
+        // Nested blocks: their else-branch tags are not the outer block's.
+        "<@IF a><@IF b>1<@ELSE>2</@IF><@ELSEIF c><@IFEQUAL d e>3<@ELSE>4</@IFEQUAL><@ELSE>5</@IF>"sv,
+        // An else-branch tag in another else-branch tag's words, an inner block left open, a NUL.
+        "<@IF a>1<@ELSEIF \"<@ELSE>\">2<@ELSE>3</@IF>"sv,
+        "<@IF a>1<@ELSEIF b><@IF c>2<@ELSE>3<@ELSE>4</@IF>"sv,
+        "<@IF a>1<@ELSEIF b>2\0<@ELSE>3</@IF>"sv,
+    };
+    for (const std::string_view text : texts) {
+        CText source;
+        source.Assign(text.data(), static_cast<uint32_t>(text.size()));
+        const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+        // From every tag, the walk to the next branch and on to the ones after it, with the form and without.
+        const auto walks = [&source](const ParsedTags* form) {
+            std::vector<std::string> met;
+            CTagIterator tags(source);
+            tags.ReadParsedForm(form);
+            while (tags.Next()) {
+                CTagIterator walk(source);
+                walk.ReadParsedForm(form);
+                walk.SetPosition(tags.GetPosition());
+                walk.Next();
+                std::string steps;
+                while (walk.NextBranchOfBlock())
+                    steps += " " + std::to_string(walk.GetPosition()) + ":" + std::to_string(walk.tagLength);
+                met.push_back(steps);
+            }
+            return met;
+        };
+        EXPECT_EQ(walks(&parsed), walks(nullptr)) << text;
+    }
 }
 
 TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
