@@ -54,6 +54,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace {
@@ -63,6 +64,20 @@ constexpr char kFallbackIconTheme[] = "Adwaita";
 // How long leaving the program waits for stopped background work to let go of the data sources.
 constexpr std::chrono::seconds kBackgroundWorkEndBound{5};
 
+// The subsystems' resource tables and the engine's tag handlers: plain data, which nothing reads before the
+// application object exists.
+void RegisterProgramTables() {
+    RegisterControlResources();
+    RegisterActionResources();
+    RegisterBuilderResources();
+    // The stored data-source settings name their keys and values through the browser's strings.
+    RegisterBrowserResources();
+    RegisterProjectResources();
+    RegisterSnippetResources();
+    // The tag dictionary, built on its first use, takes its handlers from this table.
+    FillMetaTagHandlerTable();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +86,11 @@ int main(int argc, char** argv) {
     // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
     // it runs beside the application's own start, until the main frame is made.
     std::thread fontConfiguration(ReadFontConfiguration);
+    // Making the application object waits for the window system's answer to the connection: the tables are
+    // registered meanwhile.
+    std::thread tables(RegisterProgramTables);
     QApplication qtApplication(argc, argv);
+    tables.join();
     // Qt's raster engine splits every fill of more than about a hundred rows (a frame's long lines) into pieces
     // for the global thread pool and waits for them: the first paint of the main window hands it some 150
     // pieces, each too small to gain from another core, and the pool started a thread per core for them. One
@@ -94,6 +113,10 @@ int main(int argc, char** argv) {
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
     // The style the user chose, its standard icons made when they are first drawn.
     QApplication::setStyle(new DeferredIconStyle(QApplication::style()->name()));
+    // The icons the main window first shows are found and decoded beside the rest of the start, from as
+    // soon as the icon theme is named and the main window's resources are there.
+    RegisterAppResources();
+    std::future<void> firstIcons = CMainFrame::DrawFirstIconsAhead();
 
     // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
     TCalcServices calcServices;
@@ -104,13 +127,7 @@ int main(int argc, char** argv) {
     // Actions create their data sources and executors (the SQL an action shows) through these.
     TDataSourceFactory dataSourceFactory;
     SetDataSourceServices(&dataSourceFactory);
-    RegisterControlResources();
-    RegisterActionResources();
-    RegisterBuilderResources();
-    // The stored data-source settings name their keys and values through the browser's strings.
-    RegisterBrowserResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::DataSources, CreateDataSourceTree);
-    RegisterProjectResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
                             [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
@@ -125,16 +142,14 @@ int main(int argc, char** argv) {
     // Text files and the HTML of actions open in the coloured editors, Find and Replace run in a window, an
     // application file or the project: all from the editors' module, loaded when the first of them is used.
     InstallTextEditorModule();
-    RegisterSnippetResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
     // Ctrl+Q opens the SQL Query window.
     InstallSqlQueryWindow();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
-    // The tag dictionary, built on its first use, takes its handlers from this table.
-    FillMetaTagHandlerTable();
     CAdminApplication application;
     application.SetSourceControl(&sourceControl);
+    application.SetFirstIconsDrawing(std::move(firstIcons));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     // One path: a name with blanks given without quotes is still that one path.

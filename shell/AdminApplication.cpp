@@ -112,7 +112,8 @@ bool CAdminApplication::InitInstance() {
     RegisterAppFileResources();
     // The icons the main window first shows are found and decoded beside the main thread until the frame
     // builds its toolbars. The work below needs no text: it runs while the font configuration is read.
-    std::future<void> firstIcons = CMainFrame::DrawFirstIconsAhead();
+    std::future<void> firstIcons =
+        firstIconsDrawing_.valid() ? std::move(firstIconsDrawing_) : CMainFrame::DrawFirstIconsAhead();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
     if (fontConfigurationWait_) fontConfigurationWait_();
     // The font database is filled from the configuration on a second thread while the frame makes its

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ class CAdminApplication : public Application, public IApplicationServices {
     // Waits until the font configuration, read on a second thread, is ready: InitInstance calls it once,
     // before the main frame measures its first text. None (the default) waits for nothing.
     void SetFontConfigurationWait(std::function<void()> wait) { fontConfigurationWait_ = std::move(wait); }
+    // The drawing of the main window's first icons (CMainFrame::DrawFirstIconsAhead), started before
+    // InitInstance; without one InitInstance starts it.
+    void SetFirstIconsDrawing(std::future<void> drawing) { firstIconsDrawing_ = std::move(drawing); }
 
     bool InitInstance() override;
     bool OnIdle(int count) override;
@@ -182,6 +186,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     QPointer<CVessaDocument> currentDocument_;
     ISourceControl* sourceControl_ = nullptr;
     std::function<void()> fontConfigurationWait_;
+    std::future<void> firstIconsDrawing_;
     bool commandLinePending_ = true;
     QList<DocTemplate*> actionTemplates_;
     std::unique_ptr<DocTemplate> sqlQueryTemplate_;
