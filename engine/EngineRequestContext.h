@@ -556,7 +556,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     struct Shown {
         const Scalar* scalar = nullptr;
         uint32_t rows = 0, columns = 0;
-        CellReader cell;
+        CellReader cell = {};
     };
     // RenderArrayReference's work for what find gives once the affixes are read.
     void RenderShown(CTagIterator& tag, CText& out, uint8_t* htmlEncode, const std::function<Shown()>& find);

@@ -23,7 +23,7 @@ bool KeepTagHandler(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
 // server (its version, its platform). A text's parsed form keeps which of its tags have one, so that the
 // expansion writes it there without calling the handler.
 struct FixedTagOutput {
-    std::string_view text;
+    std::string_view text = {};
     void (*serverText)(TEngineServerState& server, CText& out) = nullptr;
 };
 

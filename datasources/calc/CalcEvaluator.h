@@ -248,7 +248,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // One operand of a simple comparison: a number, or a marked operand that is no array reference.
     struct SimpleOperand {
         double value = 0;
-        std::string_view text;
+        std::string_view text = {};
         bool isRead = false;
         bool isNumber = false;
         bool starIsText = false;

@@ -126,8 +126,6 @@ bool IsBlank(const QImage& image, const QRect& area) {
     return true;
 }
 
-}  // namespace
-
 TEST(FitTextWithEllipsisTest, ShortensOnlyTextsWiderThanTheAllowance) {
     const QFontMetrics metrics(TestFont());
     const QString text = QStringLiteral("A comment of some length");
@@ -261,3 +259,5 @@ TEST_F(ActionEditorImagesTest, EditorsChangeTheImageOfTheirNode) {
     EXPECT_EQ(condition->data(CActionTreeCtrl::kActionColumn, CActionTreeCtrl::kSelectedImageRole).toInt(),
               42);
 }
+
+}  // namespace

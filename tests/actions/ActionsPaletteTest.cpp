@@ -169,18 +169,12 @@ TEST_F(ActionsPaletteTest, AClickWithoutMovingDropsNothing) {
     EXPECT_TRUE(targets[0].received.empty());
 }
 
-}  // namespace
-
-namespace {
-
 void SendMouse(QWidget* button, QEvent::Type type, const QPoint& globalPoint) {
     const QPoint local = button->mapFromGlobal(globalPoint);
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(local), QPointF(globalPoint), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(button, &event);
 }
-
-}  // namespace
 
 TEST_F(ActionsPaletteTest, ButtonIsClickedOnlyWhenNotDragged) {
     auto* search = new QAction(QStringLiteral("Search"), &palette);
@@ -215,8 +209,6 @@ TEST_F(ActionsPaletteTest, ButtonIsClickedOnlyWhenNotDragged) {
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(palette.IsCaptured());
 }
-
-namespace {
 
 class PaletteDropOnTreeTest : public ActionsWindowFixture {
   protected:

@@ -78,7 +78,7 @@ TEST_F(DataSourceInfoTest, AboveTheTableLimitTheUserChoosesTheTables) {
 
     ModalAnswer<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
         EXPECT_EQ(dialog.UseList()->count(), 0) << "26 tables: nothing preselected";
-        for (const QString& name : {"t3", "t26"})
+        for (const char* name : {"t3", "t26"})
             dialog.AvailableList()->findItems(name, Qt::MatchExactly).first()->setSelected(true);
         dialog.MoveSelectedToUseList();
         dialog.accept();

@@ -615,7 +615,9 @@ TEST_F(DataSourcePaneTest, ClosingThePaneUnderADefinitionDialogEndsTheCommand) {
             view->OnDataSourceCommand(c.command);
         EXPECT_TRUE(open.isNull());
         EXPECT_EQ(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), nullptr);
-        if (c.underNotice) EXPECT_EQ(modals.value(1), "QMessageBox");
+        if (c.underNotice) {
+            EXPECT_EQ(modals.value(1), "QMessageBox");
+        }
         if (!open.isNull()) delete view;
     }
     EXPECT_EQ(TOCIDSrcManager().LoadDataSource("Sales", sales), 0)

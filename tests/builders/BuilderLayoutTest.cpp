@@ -101,9 +101,11 @@ TEST_F(BuilderLayoutTest, EveryBuilderToolBarShowsAllItsCommands) {
             auto* toolBar = builder->ParentFrame()->findChild<CBuilderToolBar*>();
             ASSERT_NE(toolBar, nullptr);
             EXPECT_EQ(ClippedControls(toolBar->parentWidget()), "");
-            for (QAction* action : toolBar->actions())
-                if (qobject_cast<QToolButton*>(toolBar->widgetForAction(action)) != nullptr)
+            for (QAction* action : toolBar->actions()) {
+                if (qobject_cast<QToolButton*>(toolBar->widgetForAction(action)) != nullptr) {
                     EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+                }
+            }
             builder->CloseFrame();
             FlushDeletes();
         }

@@ -89,9 +89,12 @@ class DialogLayoutTest : public StartedAppTest {
              [=] {
                  return new CExceptionDialog({0xC0000005u, 0x7f3a12u, "Access violation"}, parent);
              }},
-            {"Help information", [=] { return new CHelpInfoDialog(Folder() + "/help/start.htm", parent); }},
+            {"Help information",
+             [=, this] { return new CHelpInfoDialog(Folder() + "/help/start.htm", parent); }},
             {"Preferences",
-             [=] { return new COptionsDlg(FrameCommandIds::IDS_PREFERENCES, parent, 0, &sourceControl_); }},
+             [=, this] {
+                 return new COptionsDlg(FrameCommandIds::IDS_PREFERENCES, parent, 0, &sourceControl_);
+             }},
             {"Data source selection", [=, this] { return new CDataSourceDlg(dataSources_.get(), parent); }},
             {"ODBC data source",
              [=] {

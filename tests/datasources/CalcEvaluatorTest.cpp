@@ -426,8 +426,9 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
             EXPECT_EQ(evaluator.IsTrue(text), evaluation.error == 0 && evaluation.result != "0");
             // Deciding it as one comparison, where that answers, gives the same.
             bool holds = false;
-            if (evaluator.DecidesAsComparison(expression, holds))
+            if (evaluator.DecidesAsComparison(expression, holds)) {
                 EXPECT_EQ(holds, evaluation.error == 0 && evaluation.result != "0");
+            }
         }
     }
     bool holds = false;
@@ -468,8 +469,12 @@ TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
             TCalcEvaluator evaluator(nullptr, "", "", "");
             bool holds = false, unused = false;
             const bool decided = evaluator.DecidesComparison(comparison, condition, marked(value), holds);
-            if (evaluator.DecidesAsComparison(built, unused)) EXPECT_TRUE(decided);
-            if (decided) EXPECT_EQ(holds, evaluator.IsTrue(CText(built.c_str())));
+            if (evaluator.DecidesAsComparison(built, unused)) {
+                EXPECT_TRUE(decided);
+            }
+            if (decided) {
+                EXPECT_EQ(holds, evaluator.IsTrue(CText(built.c_str())));
+            }
             // The operands' numbers were read with the default number characters.
             EXPECT_FALSE(TCalcEvaluator(nullptr, ",", "", "")
                              .DecidesComparison(comparison, condition, marked(value), holds));
@@ -528,7 +533,9 @@ TEST(CalcEvaluatorTest, ArithmeticReadOnceCalculatesAsItsBuiltText) {
                     const bool kept = allNumbers && evaluator.CalculateArithmetic(
                                                         steps, numbers,
                                                         TCalcEvaluator::ReadPrecision(precision), calculated);
-                    if (kept) EXPECT_EQ(calculated, full.result);
+                    if (kept) {
+                        EXPECT_EQ(calculated, full.result);
+                    }
                     // Only what the full evaluation reports as an error (a value that is no number
                     // among them) is left to it.
                     EXPECT_EQ(kept, full.error == 0);
@@ -664,7 +671,9 @@ TEST(CalcOperandMarkerTest, AnEscapedValueIsOneOperandOfItsOwnBytes) {
         EXPECT_EQ(ReadMarkedBytes(ViewOf(escaped)), value);
         const std::string operand = "\1" + std::string(ViewOf(escaped)) + "\1";
         EXPECT_EQ(Evaluate("len(" + operand + ")").result, "4");
-        if (byte > CalcValueEscape) EXPECT_EQ(Evaluate(operand + " = \1" + value + "\1").result, "1");
+        if (byte > CalcValueEscape) {
+            EXPECT_EQ(Evaluate(operand + " = \1" + value + "\1").result, "1");
+        }
     }
 }
 

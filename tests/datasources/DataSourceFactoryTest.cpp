@@ -133,8 +133,6 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
     }
 }
 
-}  // namespace
-
 TEST_F(DataSourceFactoryTest, FileMailAndTransactionActionsGetTheirExecutors) {
     ExecutorContext context;
     TFileQuerySpecification file;
@@ -154,3 +152,5 @@ TEST_F(DataSourceFactoryTest, FileMailAndTransactionActionsGetTheirExecutors) {
     EXPECT_EQ(file.CreateGenerator(nullptr, nullptr), nullptr);
     EXPECT_EQ(mail.CreateGenerator(nullptr, mailSource.get()), nullptr);
 }
+
+}  // namespace

@@ -163,7 +163,9 @@ TEST(RequestValueSqlTest, OneRequestsMaximumLeavesTheNextRequestsAlone) {
         TODBCSelectGenerator generator(&context, &spec, &source);
         generator.Prepare();
         generator.Execute();
-        if (std::string(requested) == "2") EXPECT_EQ(source.maximumRows, "2");
+        if (std::string(requested) == "2") {
+            EXPECT_EQ(source.maximumRows, "2");
+        }
     }
 }
 

@@ -68,7 +68,9 @@ class FindTest : public StartedAppTest {
     // that a read of it waits until that closes.
     static int HeldPipe(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
-        if (!QFileInfo::exists(path)) EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
+        if (!QFileInfo::exists(path)) {
+            EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
+        }
         const int writer = open(name.constData(), O_RDWR);
         EXPECT_GE(writer, 0);
         return writer;

@@ -38,11 +38,11 @@ struct ExpansionOutcome {
 // The arguments of a request and the variables stored before it, by scope ("user", "local", "domain",
 // "system").
 struct RequestState {
-    std::vector<std::pair<std::string, std::string>> arguments;
+    std::vector<std::pair<std::string, std::string>> arguments = {};
     struct Stored {
         std::string scope, name, value;
     };
-    std::vector<Stored> variables;
+    std::vector<Stored> variables = {};
 };
 
 // The text a page stands in, as the expansion is told of it: its encoding, whether it is body text, and

@@ -669,11 +669,12 @@ TEST_F(CalcHostileValues, AValueInAnExpressionIsExactlyItsOwnBytesOnBothPaths) {
                     EXPECT_EQ(ExpandInContext(context, source, operand + " = '<@VAR same>'"), "1");
                     EXPECT_EQ(ExpandInContext(context, source, operand + " = '" + forging.lookalike + "'"),
                               "0");
-                    if (!filter)
+                    if (!filter) {
                         EXPECT_EQ(
                             ExpandInContext(context, source,
                                             "len(" + operand + ") = " + std::to_string(forging.value.size())),
                             "1");
+                    }
                     for (const TErrorRecord& error : request->GetErrors())
                         ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
                 }

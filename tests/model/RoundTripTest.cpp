@@ -61,7 +61,9 @@ TEST(ApplicationFileRoundTrip, EveryFixtureReadsBackEqualAndSavesTheSameBytes) {
         const Bytes first = Saved(document);
         TQueryDocument reopened;
         ASSERT_TRUE(OpensInEditor(reopened, first)) << path;
-        if (document.GetVersionNumber() == kCurrentFormat) EXPECT_TRUE(reopened.IsEqual(document)) << path;
+        if (document.GetVersionNumber() == kCurrentFormat) {
+            EXPECT_TRUE(reopened.IsEqual(document)) << path;
+        }
         EXPECT_TRUE(Saved(reopened) == first) << path;
     }
     EXPECT_GE(opened, 15);

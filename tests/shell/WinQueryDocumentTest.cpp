@@ -463,8 +463,9 @@ TEST_F(WinQueryDocumentTest, ASaveOverAFileRewrittenAtTheSameSizeGoesOnOnceItsBy
             [&] { return rewrite.asked ? !boxes_.texts.isEmpty() : !document.IsModified(); }));
         const bool written = rewrite.answer == IDYES;
         EXPECT_EQ(boxes_.texts.size(), rewrite.asked ? 1 : 0);
-        if (rewrite.asked)
+        if (rewrite.asked) {
             EXPECT_TRUE(boxes_.texts[0].startsWith("The file held.vaf has been changed outside"));
+        }
         EXPECT_EQ(document.IsModified(), !written);
         EXPECT_EQ(ReadBytes(path) == (rewrite.rewritten.isNull() ? "" : rewrite.rewritten), !written);
         ASSERT_TRUE(QFile::remove(path));
