@@ -216,6 +216,41 @@ BENCHMARK(AssignVariables)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// An array of 500, 2,000 and 8,000 rows taken from its front one row at a time (the array is filled with
+// @PUSH first), and one built by adding rows at its front: a queue a page works through.
+void ShiftArrayRows(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const CText& page = KeptPage("ShiftArrayRows", rows, [rows] {
+        const std::string stop = std::to_string(rows);
+        return CText(("<@FOR START=1 STOP=" + stop +
+                      "><@PUSH queue x SCOPE=local></@FOR><@FOR START=1 STOP=" + stop +
+                      "><@SHIFT queue SCOPE=local></@FOR>")
+                         .c_str());
+    });
+    Expand(state, page, rows);
+}
+BENCHMARK(ShiftArrayRows)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void UnshiftArrayRows(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const CText& page = KeptPage("UnshiftArrayRows", rows, [rows] {
+        return CText(("<@FOR START=1 STOP=" + std::to_string(rows) + "><@UNSHIFT queue x SCOPE=local></@FOR>")
+                         .c_str());
+    });
+    Expand(state, page, rows);
+}
+BENCHMARK(UnshiftArrayRows)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // Pages of 1, 4 and 16 MB of one paragraph repeated, each with a row block over 1,000 rows.
 void ExpandPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;

@@ -53,15 +53,34 @@ bool CellGrid::AppendColumn() {
 
 bool CellGrid::InsertRows(uint64_t before, uint64_t count) {
     if (!valid_ || before < 1 || before > height_) return false;
+    if (before == 1) {
+        // Rows added at the front take rows of the gap, which are empty. Without room the gap is made as
+        // high as the data rows besides: the moves that costs are paid for by the insertions it then serves.
+        if (gap_ < count && !SetGap(count + height_ - 1)) return false;
+        gap_ -= count;
+        height_ += count;
+        Changed();
+        return true;
+    }
     const uint64_t oldHeight = height_;
     if (!SetHeight(height_ + count)) return false;
-    for (uint64_t row = oldHeight; row-- > before;) MoveRow(row, row + count);
+    for (uint64_t row = oldHeight; row-- > before;) MoveRow(Physical(row), Physical(row + count));
     return true;
 }
 
 bool CellGrid::RemoveRows(uint64_t first, uint64_t count) {
     if (!valid_ || first < 1 || first > height_ || count > height_ - first) return false;
-    for (uint64_t row = first + count; row < height_; ++row) MoveRow(row, row - count);
+    if (first == 1) {
+        // Rows taken from the front join the gap; their cells are let go of at once.
+        for (uint64_t at = 1 + gap_; at < 1 + gap_ + count; ++at) {
+            for (uint64_t column = 0; column < width_; ++column) OwnCell(at, column) = CellRef();
+        }
+        gap_ += count;
+        height_ -= count;
+        Changed();
+        return CloseSparseGap();
+    }
+    for (uint64_t row = first + count; row < height_; ++row) MoveRow(Physical(row), Physical(row - count));
     return SetHeight(height_ - count);
 }
 
@@ -76,14 +95,39 @@ bool CellGrid::ReserveColumns(uint32_t columns) {
 }
 
 bool CellGrid::SetHeight(uint64_t height) {
-    if (height * stride_ > MaximumCells) return Fail();
+    if (!SetPhysicalHeight(height + gap_)) return false;
+    height_ = height;
+    return CloseSparseGap();
+}
+
+bool CellGrid::CloseSparseGap() {
+    // Closing the gap once it holds more than twice the data rows moves them, which the rows taken to make
+    // it paid for; until then the memory stays within three times the rows in use.
+    return gap_ <= 2 * (height_ - 1) || SetGap(0);
+}
+
+bool CellGrid::SetGap(uint64_t gap) {
+    const uint64_t rows = height_ - 1;
+    if (gap > gap_) {
+        if (!SetPhysicalHeight(height_ + gap)) return false;
+        for (uint64_t row = rows; row >= 1; --row) MoveRow(row + gap_, row + gap);
+    } else {
+        for (uint64_t row = 1; row <= rows; ++row) MoveRow(row + gap_, row + gap);
+        if (!SetPhysicalHeight(height_ + gap)) return false;
+    }
+    gap_ = gap;
+    return true;
+}
+
+bool CellGrid::SetPhysicalHeight(uint64_t rows) {
+    if (rows * stride_ > MaximumCells) return Fail();
     Changed();
     const uint64_t blockRows = uint64_t{1} << rowShift_;
-    const uint64_t blockCount = (height + blockRows - 1) / blockRows;
+    const uint64_t blockCount = (rows + blockRows - 1) / blockRows;
     try {
         blocks_.resize(blockCount);
-        for (uint64_t block = std::min(height_, height) / blockRows; block < blockCount; ++block) {
-            const uint64_t cells = std::min(height - block * blockRows, blockRows) * stride_;
+        for (uint64_t block = std::min(height_ + gap_, rows) / blockRows; block < blockCount; ++block) {
+            const uint64_t cells = std::min(rows - block * blockRows, blockRows) * stride_;
             if (blocks_[block] == nullptr) blocks_[block] = std::make_shared<Block>();
             Block& cellsOfBlock = OwnBlock(block);
             // The first block doubles its room up to a full block, so a small array stays small; a later
@@ -97,7 +141,6 @@ bool CellGrid::SetHeight(uint64_t height) {
     } catch (const std::bad_alloc&) {
         return Fail();
     }
-    height_ = height;
     return true;
 }
 
@@ -107,6 +150,7 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     layoutStamp_ = NewStamp();
     blocks_.clear();
     height_ = 0;
+    gap_ = 0;
     width_ = width;
     stride_ = stride;
     rowShift_ = RowShiftFor(stride);
@@ -116,8 +160,9 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
         for (uint64_t row = 0; row < std::min(height, old.height_); ++row) {
             for (uint64_t column = 0; column < std::min(width, old.width_); ++column) {
                 // The cells of a block the old layout alone held are moved; those of a shared one copied.
-                const std::shared_ptr<Block>& from = old.blocks_[row >> old.rowShift_];
-                CellRef& cell = (*from)[old.Offset(row, static_cast<uint32_t>(column))];
+                const uint64_t at = old.Physical(row);
+                const std::shared_ptr<Block>& from = old.blocks_[at >> old.rowShift_];
+                CellRef& cell = (*from)[old.Offset(at, static_cast<uint32_t>(column))];
                 At(row, column) = IsShared(from) ? cell : std::move(cell);
             }
         }
@@ -131,7 +176,7 @@ uint64_t CellGrid::NewStamp() {
 }
 
 void CellGrid::LetGoOfRow(uint64_t row) {
-    if (const uint64_t block = row >> rowShift_; block < blocks_.size()) {
+    if (const uint64_t block = Physical(row) >> rowShift_; block < blocks_.size()) {
         blocks_[block].reset();
         Changed();
     }
@@ -147,6 +192,7 @@ void CellGrid::ShareCellsOf(const CellGrid& other) {
     for (size_t block = 0; block < blocks_.size(); ++block)
         if (blocks_[block] != other.blocks_[block]) blocks_[block] = other.blocks_[block];
     height_ = other.height_;
+    gap_ = other.gap_;
     width_ = other.width_;
     stride_ = other.stride_;
     rowShift_ = other.rowShift_;
@@ -162,7 +208,7 @@ void CellGrid::FollowWriteOf(const CellGrid& other, uint64_t row) {
     blocks_.resize(other.blocks_.size());
     for (size_t block = grownFrom > 0 ? grownFrom - 1 : 0; block < blocks_.size(); ++block)
         blocks_[block] = other.blocks_[block];
-    if (const uint64_t block = row >> rowShift_; block < blocks_.size())
+    if (const uint64_t block = Physical(row) >> rowShift_; block < blocks_.size())
         blocks_[block] = other.blocks_[block];
     height_ = other.height_;
     width_ = other.width_;
@@ -190,7 +236,7 @@ CellGrid::Block& CellGrid::OwnBlock(uint64_t block) {
 bool CellGrid::Fail() {
     blocks_.clear();
     blocks_.shrink_to_fit();
-    height_ = width_ = stride_ = 0;
+    height_ = gap_ = width_ = stride_ = 0;
     rowShift_ = 0;
     valid_ = false;
     return false;

@@ -5,7 +5,10 @@
 // the rows before it, and only the last block grows (doubling up to its full size), so filling a large
 // array touches each cell's memory about once instead of copying every row at each doubling. Copies of a
 // grid share its blocks until one of them changes a block, so a working copy of a large array, made for
-// every read of it, copies no cells.
+// every read of it, copies no cells. The data rows start after a gap of empty rows below row 0 (the names of
+// the columns), so that rows are taken from or added at the front without moving the rows after them: the
+// gap is made in proportion to the height when a front insertion finds none, and closed when it outgrows
+// the rows in use, so each row costs a constant number of moves on average.
 
 #include <cstdint>
 #include <memory>
@@ -23,12 +26,13 @@ class CellGrid {
 
     // The cell at (row, column), which must lie inside.
     const CellRef& At(uint32_t row, uint32_t column) const {
-        return (*blocks_[row >> rowShift_])[Offset(row, column)];
+        const uint64_t at = Physical(row);
+        return (*blocks_[at >> rowShift_])[Offset(at, column)];
     }
     // The cell to change; the grid takes a block of its own first when it shares that one.
     CellRef& At(uint32_t row, uint32_t column) {
         Changed();
-        return OwnBlock(row >> rowShift_)[Offset(row, column)];
+        return OwnCell(Physical(row), column);
     }
 
     // True when the other grid holds the very same cells: the same blocks, laid out alike. Answered from the
@@ -52,8 +56,9 @@ class CellGrid {
     bool AppendRow();
     bool AppendColumn();
     // Inserts count empty rows before row before (1 to the height), or removes count rows from row first on,
-    // the rows after them moving: only the blocks from there on change. False when the rows lie outside or
-    // (and no cells) the memory cannot be had.
+    // the rows after them moving (at the front, the gap before the data rows changes instead): only the
+    // blocks from there on change. False when the rows lie outside or (and no cells) the memory cannot be
+    // had.
     bool InsertRows(uint64_t before, uint64_t count);
     bool RemoveRows(uint64_t first, uint64_t count);
     // Lets go of every block, as LetGoOfRow does of one.
@@ -64,21 +69,30 @@ class CellGrid {
   private:
     using Block = std::vector<CellRef>;
 
-    size_t Offset(uint64_t row, uint32_t column) const {
-        return static_cast<size_t>(row & ((uint64_t{1} << rowShift_) - 1)) * stride_ + column;
+    // Where row lies in the blocks: row 0 first, the data rows after the gap.
+    uint64_t Physical(uint64_t row) const { return row == 0 ? 0 : row + gap_; }
+    // Position of a physical row's cell in its block.
+    size_t Offset(uint64_t at, uint32_t column) const {
+        return static_cast<size_t>(at & ((uint64_t{1} << rowShift_) - 1)) * stride_ + column;
     }
-    // The cell to change, in a block of this grid's own; the caller marks the change.
-    CellRef& OwnCell(uint64_t row, uint64_t column) {
-        return OwnBlock(row >> rowShift_)[Offset(row, static_cast<uint32_t>(column))];
+    // The cell at a physical row to change, in a block of this grid's own; the caller marks the change.
+    CellRef& OwnCell(uint64_t at, uint64_t column) {
+        return OwnBlock(at >> rowShift_)[Offset(at, static_cast<uint32_t>(column))];
     }
-    // Moves the cells of row from to row to.
+    // Moves the cells of physical row from to physical row to.
     void MoveRow(uint64_t from, uint64_t to);
+    // Moves the data rows so that gap empty rows lie before them.
+    bool SetGap(uint64_t gap);
+    // Closes the gap when it has outgrown the data rows.
+    bool CloseSparseGap();
     // True when another grid holds the block too. A shared block is never changed.
     static bool IsShared(const std::shared_ptr<Block>& block);
     // The block, made this grid's own: copied when another grid shares it.
     Block& OwnBlock(uint64_t block);
     // Adds empty rows or drops the last ones; every block but the last stays full.
     bool SetHeight(uint64_t height);
+    // Blocks for that many physical rows, from the height_ + gap_ there were.
+    bool SetPhysicalHeight(uint64_t rows);
     // Lays the cells out again with room for stride cells per row.
     bool Relayout(uint64_t height, uint64_t width, uint64_t stride);
     bool Fail();
@@ -87,6 +101,7 @@ class CellGrid {
     static uint64_t NewStamp();
 
     uint64_t height_ = 0;    // rows + 1
+    uint64_t gap_ = 0;       // empty physical rows between row 0 and row 1
     uint64_t width_ = 0;     // columns + 1
     uint64_t stride_ = 0;    // room per row, at least width_
     unsigned rowShift_ = 0;  // a block holds 2^rowShift_ rows
