@@ -2,6 +2,7 @@
 
 #include "controls/resources/bitmaps/sort_ascending.xpm"
 #include "controls/resources/bitmaps/sort_descending.xpm"
+#include "platform/XpmImage.h"
 #include "shell/resources/AppIds.h"
 
 namespace {
@@ -178,9 +179,9 @@ void RegisterControlResources() {
 QPixmap LoadItemBitmap(ResourceId id) {
     switch (id) {
         case IDB_SORT_ASCENDING:
-            return QPixmap(sort_ascending_xpm);
+            return QPixmap::fromImage(ReadXpmImage(sort_ascending_xpm));
         case IDB_SORT_DESCENDING:
-            return QPixmap(sort_descending_xpm);
+            return QPixmap::fromImage(ReadXpmImage(sort_descending_xpm));
         default:
             return Resources::Instance().Icon(id).pixmap(kItemBitmapSize);
     }

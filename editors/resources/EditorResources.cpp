@@ -10,6 +10,7 @@
 #include "editors/resources/icons/page_no_results.xpm"
 #include "editors/resources/icons/page_results.xpm"
 #include "editors/resources/icons/page_update_response.xpm"
+#include "platform/XpmImage.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ const IconImage kIcons[] = {
 
 QIcon EditorIcon(ResourceId id) {
     for (const IconImage& icon : kIcons)
-        if (icon.id == id) return QIcon(QPixmap(icon.xpm));
+        if (icon.id == id) return QIcon(QPixmap::fromImage(ReadXpmImage(icon.xpm)));
     return QIcon();
 }
 
