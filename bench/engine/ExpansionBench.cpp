@@ -223,7 +223,7 @@ void ShiftArrayRows(benchmark::State& state) {
     const CText& page = KeptPage("ShiftArrayRows", rows, [rows] {
         const std::string stop = std::to_string(rows);
         return CText(("<@FOR START=1 STOP=" + stop +
-                      "><@PUSH queue x SCOPE=local></@FOR><@FOR START=1 STOP=" + stop +
+                      "><@PUSH queue \"row <@CURROW>\" SCOPE=local></@FOR><@FOR START=1 STOP=" + stop +
                       "><@SHIFT queue SCOPE=local></@FOR>")
                          .c_str());
     });
@@ -239,7 +239,8 @@ BENCHMARK(ShiftArrayRows)
 void UnshiftArrayRows(benchmark::State& state) {
     const int64_t rows = state.range(0);
     const CText& page = KeptPage("UnshiftArrayRows", rows, [rows] {
-        return CText(("<@FOR START=1 STOP=" + std::to_string(rows) + "><@UNSHIFT queue x SCOPE=local></@FOR>")
+        return CText(("<@FOR START=1 STOP=" + std::to_string(rows) +
+                      "><@UNSHIFT queue \"row <@CURROW>\" SCOPE=local></@FOR>")
                          .c_str());
     });
     Expand(state, page, rows);
