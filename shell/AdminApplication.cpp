@@ -1,6 +1,7 @@
 #include "shell/AdminApplication.h"
 
 #include "model/TagDictionary.h"
+#include "platform/BackingStoreAhead.h"
 #include "platform/Document.h"
 #include "platform/FileException.h"
 #include "platform/MessageBox.h"
@@ -135,6 +136,9 @@ bool CAdminApplication::InitInstance() {
     // repaints no toolbar button and no menu.
     frame->Commands().UpdateAll();
     frame->show();
+    // The store's pages are put in place while the trees and the splash are made. Made before show(), the
+    // store would hold up the window's map.
+    mainWindowStorePages_ = MakeBackingStoreAhead(*frame);
     // The window's first paint, when the splash shows, is its only one: the Workspace bar's trees are made
     // and the layout requests its bars post are handled before it. A paint after it would wait until the
     // window system has taken in the first picture, which on a busy machine is long after it was drawn.

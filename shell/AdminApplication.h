@@ -187,6 +187,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     ISourceControl* sourceControl_ = nullptr;
     std::function<void()> fontConfigurationWait_;
     std::future<void> firstIconsDrawing_;
+    std::future<void> mainWindowStorePages_;
     bool commandLinePending_ = true;
     QList<DocTemplate*> actionTemplates_;
     std::unique_ptr<DocTemplate> sqlQueryTemplate_;

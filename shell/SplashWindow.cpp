@@ -2,7 +2,8 @@
 
 #include "shell/PictureDialog.h"
 
-#include <QBackingStore>
+#include "platform/BackingStoreAhead.h"
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -31,7 +32,7 @@ void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
     // Not winId(): that would make every widget of the main window a window-system window of its own, each
     // created and mapped with a round trip to the server.
     window_->CreateWindowAhead();
-    if (QBackingStore* store = window_->backingStore()) store->resize(window_->size());
+    storePages_ = MakeBackingStoreAhead(*window_);
     window_->show();
     timer_->start(displayMilliseconds);
 }

@@ -33,6 +33,7 @@ class CSplashDialog : public QObject {
   private:
     // Drawn by PreparePicture's thread; waited for by Show, or when the splash goes.
     std::future<QImage> picture_;
+    std::future<void> storePages_;
     QPointer<CPictureDialog> window_;
     QTimer* timer_;
     std::function<void()> onClosed_;
