@@ -103,15 +103,8 @@ bool ArrayHeap::SharesAllCellsWith(const ArrayHeap& other) const {
            cells_.SharesAllCellsWith(other.cells_);
 }
 
-void ArrayHeap::LetGoOfRow(int32_t row) {
-    if (row >= 0) cells_.LetGoOfRow(static_cast<uint64_t>(row));
-}
-
-void ArrayHeap::FollowWriteOf(const ArrayHeap& other, int32_t row) {
-    if (row >= 0)
-        cells_.FollowWriteOf(other.cells_, static_cast<uint64_t>(row));
-    else
-        cells_.ShareCellsOf(other.cells_);
+void ArrayHeap::FollowChangeOf(const ArrayHeap& other) {
+    cells_ = other.cells_;
     SetDimensions(other.GetRows(), other.GetColumns());
     rowNamesMayBeSet_ = other.rowNamesMayBeSet_;
 }

@@ -60,14 +60,12 @@ class ArrayHeap : public Array {
     // The cell refers to value; 1, or 3 when outside.
     int32_t SetCellRef(int32_t row, int32_t column, CellRef value);
 
-    // For a copy that follows the array it was made from as rows are written into that array: true while
-    // the two hold the very same cells; LetGoOfRow lets the other array write the row without copying the
-    // cells around it, and FollowWriteOf shares the other's cells and dimensions again once it wrote the row.
+    // For a copy that follows the array it was made from as that array changes: true while the two hold
+    // the very same cells; LetGoOfAllRows lets the other array change without copying a cell for this one,
+    // and FollowChangeOf shares the other's cells and dimensions again once it changed.
     bool SharesAllCellsWith(const ArrayHeap& other) const;
-    void LetGoOfRow(int32_t row);
-    // The same for every row, before the other array changes rows (row -1 to FollowWriteOf).
     void LetGoOfAllRows() { cells_.LetGoOfAll(); }
-    void FollowWriteOf(const ArrayHeap& other, int32_t row);
+    void FollowChangeOf(const ArrayHeap& other);
 
   private:
     // The selection of source, sharing the block of whole (source's grid) when it is given.

@@ -125,10 +125,11 @@ bool CellGrid::SetPhysicalHeight(uint64_t rows) {
     const uint64_t blockRows = uint64_t{1} << rowShift_;
     const uint64_t blockCount = (rows + blockRows - 1) / blockRows;
     try {
-        blocks_.resize(blockCount);
+        BlockList& list = OwnList();
+        list.resize(blockCount);
         for (uint64_t block = std::min(height_ + gap_, rows) / blockRows; block < blockCount; ++block) {
             const uint64_t cells = std::min(rows - block * blockRows, blockRows) * stride_;
-            if (blocks_[block] == nullptr) blocks_[block] = std::make_shared<Block>();
+            if (list[block] == nullptr) list[block] = std::make_shared<Block>();
             Block& cellsOfBlock = OwnBlock(block);
             // The first block doubles its room up to a full block, so a small array stays small; a later
             // block is the growth of a large one and takes its full room at once, moving no cells.
@@ -147,8 +148,6 @@ bool CellGrid::SetPhysicalHeight(uint64_t rows) {
 bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     if (height * stride > MaximumCells) return Fail();
     CellGrid old(std::move(*this));
-    layoutStamp_ = NewStamp();
-    blocks_.clear();
     height_ = 0;
     gap_ = 0;
     width_ = width;
@@ -157,13 +156,14 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     valid_ = true;
     if (!SetHeight(height)) return false;
     if (old.valid_) {
+        // The cells of a block the old layout alone held are moved; those of a shared one copied.
+        const bool listShared = IsShared(old.blocks_);
         for (uint64_t row = 0; row < std::min(height, old.height_); ++row) {
             for (uint64_t column = 0; column < std::min(width, old.width_); ++column) {
-                // The cells of a block the old layout alone held are moved; those of a shared one copied.
                 const uint64_t at = old.Physical(row);
-                const std::shared_ptr<Block>& from = old.blocks_[at >> old.rowShift_];
+                const std::shared_ptr<Block>& from = (*old.blocks_)[at >> old.rowShift_];
                 CellRef& cell = (*from)[old.Offset(at, static_cast<uint32_t>(column))];
-                At(row, column) = IsShared(from) ? cell : std::move(cell);
+                At(row, column) = listShared || IsShared(from) ? cell : std::move(cell);
             }
         }
     }
@@ -175,67 +175,24 @@ uint64_t CellGrid::NewStamp() {
     return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void CellGrid::LetGoOfRow(uint64_t row) {
-    if (const uint64_t block = Physical(row) >> rowShift_; block < blocks_.size()) {
-        blocks_[block].reset();
-        Changed();
-    }
-}
-
 void CellGrid::LetGoOfAll() {
-    for (std::shared_ptr<Block>& block : blocks_) block.reset();
+    blocks_.reset();
     Changed();
 }
 
-void CellGrid::ShareCellsOf(const CellGrid& other) {
-    blocks_.resize(other.blocks_.size());
-    for (size_t block = 0; block < blocks_.size(); ++block)
-        if (blocks_[block] != other.blocks_[block]) blocks_[block] = other.blocks_[block];
-    height_ = other.height_;
-    gap_ = other.gap_;
-    width_ = other.width_;
-    stride_ = other.stride_;
-    rowShift_ = other.rowShift_;
-    valid_ = other.valid_;
-    stamp_ = other.stamp_;
-    layoutStamp_ = other.layoutStamp_;
+void CellGrid::TakeOwnList() {
+    blocks_ = blocks_ == nullptr ? std::make_shared<BlockList>() : std::make_shared<BlockList>(*blocks_);
 }
 
-void CellGrid::FollowWriteOf(const CellGrid& other, uint64_t row) {
-    if (!valid_ || !other.valid_ || layoutStamp_ != other.layoutStamp_) return ShareCellsOf(other);
-    // Appending rows changes the last block and adds blocks after it; the write changes row's block.
-    const size_t grownFrom = std::min(blocks_.size(), other.blocks_.size());
-    blocks_.resize(other.blocks_.size());
-    for (size_t block = grownFrom > 0 ? grownFrom - 1 : 0; block < blocks_.size(); ++block)
-        blocks_[block] = other.blocks_[block];
-    if (const uint64_t block = Physical(row) >> rowShift_; block < blocks_.size())
-        blocks_[block] = other.blocks_[block];
-    height_ = other.height_;
-    width_ = other.width_;
-    stamp_ = other.stamp_;
-}
-
-bool CellGrid::IsShared(const std::shared_ptr<Block>& block) {
-    if (block.use_count() > 1) return true;
-    // A count of one means the other holders have let go: their reads of the block come before its changes.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return false;
-}
-
-CellGrid::Block& CellGrid::OwnBlock(uint64_t block) {
-    std::shared_ptr<Block>& cells = blocks_[block];
-    if (IsShared(cells)) {
-        auto own = std::make_shared<Block>();
-        own->reserve(cells->capacity());
-        own->assign(cells->begin(), cells->end());
-        cells = std::move(own);
-    }
-    return *cells;
+void CellGrid::TakeOwnCopy(std::shared_ptr<Block>& cells) {
+    auto own = std::make_shared<Block>();
+    own->reserve(cells->capacity());
+    own->assign(cells->begin(), cells->end());
+    cells = std::move(own);
 }
 
 bool CellGrid::Fail() {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
+    blocks_.reset();
     height_ = gap_ = width_ = stride_ = 0;
     rowShift_ = 0;
     valid_ = false;

@@ -2,14 +2,16 @@
 // The cells of an array variable: (rows + 1) x (columns + 1) shared cells, row after row, each row given room
 // for more columns than it uses, so that appending a column moves no cells in the usual case (the room
 // doubles when it runs out). The rows lie in blocks of a fixed number of rows: appending a row never moves
-// the rows before it, and only the last block grows (doubling up to its full size), so filling a large
-// array touches each cell's memory about once instead of copying every row at each doubling. Copies of a
-// grid share its blocks until one of them changes a block, so a working copy of a large array, made for
-// every read of it, copies no cells. The data rows start after a gap of empty rows below row 0 (the names of
-// the columns), so that rows are taken from or added at the front without moving the rows after them: the
-// gap is made in proportion to the height when a front insertion finds none, and closed when it outgrows
-// the rows in use, so each row costs a constant number of moves on average.
+// the rows before it, and only the last block grows (doubling up to its full size), so filling a large array
+// touches each cell's memory about once instead of copying every row at each doubling. Copies of a grid share
+// its list of blocks, and then its blocks, until one of them changes a block or the layout: a working copy of
+// a large array, made for every read of it, copies no cells, and making, dropping or sharing one costs the
+// same for any number of blocks. The data rows start after a gap of empty rows below row 0 (the names of the
+// columns), so that rows are taken from or added at the front without moving the rows after them: the gap is
+// made in proportion to the height when a front insertion finds none, and closed when it outgrows the rows in
+// use, so each row costs a constant number of moves on average.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,7 +29,7 @@ class CellGrid {
     // The cell at (row, column), which must lie inside.
     const CellRef& At(uint32_t row, uint32_t column) const {
         const uint64_t at = Physical(row);
-        return (*blocks_[at >> rowShift_])[Offset(at, column)];
+        return (*(*blocks_)[at >> rowShift_])[Offset(at, column)];
     }
     // The cell to change; the grid takes a block of its own first when it shares that one.
     CellRef& At(uint32_t row, uint32_t column) {
@@ -40,15 +42,9 @@ class CellGrid {
     bool SharesAllCellsWith(const CellGrid& other) const {
         return valid_ && other.valid_ && stamp_ == other.stamp_;
     }
-    // Lets go of the block that holds row (all its cells), so that a grid sharing it can change it without
-    // a copy; this grid reads no cells until it shares the other's again.
-    void LetGoOfRow(uint64_t row);
-    // Shares every block of the other grid and takes its layout; only blocks that differ change hands.
-    void ShareCellsOf(const CellGrid& other);
-    // ShareCellsOf after the other grid, which this one shared all cells with but row's block (let go of),
-    // wrote that row, growing by rows or columns as it needed: only the blocks such a write changes are
-    // taken again, unless the other was laid out anew.
-    void FollowWriteOf(const CellGrid& other, uint64_t row);
+    // Lets go of every block, so that a grid sharing them can change them without a copy; this grid reads
+    // no cells until it is assigned a grid (the other's cells shared again).
+    void LetGoOfAll();
 
     // New dimensions keeping the cells that still fit; new positions are empty. False (and no cells) when
     // the memory cannot be had.
@@ -61,13 +57,12 @@ class CellGrid {
     // had.
     bool InsertRows(uint64_t before, uint64_t count);
     bool RemoveRows(uint64_t first, uint64_t count);
-    // Lets go of every block, as LetGoOfRow does of one.
-    void LetGoOfAll();
     // Room in every row for that many columns, so that appending up to them moves no cells.
     bool ReserveColumns(uint32_t columns);
 
   private:
     using Block = std::vector<CellRef>;
+    using BlockList = std::vector<std::shared_ptr<Block>>;
 
     // Where row lies in the blocks: row 0 first, the data rows after the gap.
     uint64_t Physical(uint64_t row) const { return row == 0 ? 0 : row + gap_; }
@@ -85,10 +80,30 @@ class CellGrid {
     bool SetGap(uint64_t gap);
     // Closes the gap when it has outgrown the data rows.
     bool CloseSparseGap();
-    // True when another grid holds the block too. A shared block is never changed.
-    static bool IsShared(const std::shared_ptr<Block>& block);
-    // The block, made this grid's own: copied when another grid shares it.
-    Block& OwnBlock(uint64_t block);
+    // True when another holder has the list or block too. A shared one is never changed, nor, while the list
+    // is shared, any block in it.
+    template <typename Shared>
+    static bool IsShared(const std::shared_ptr<Shared>& shared) {
+        if (shared.use_count() > 1) return true;
+        // A count of one means the other holders have let go: their reads come before this grid's changes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return false;
+    }
+    // The list of blocks and a block of it, made this grid's own. Asked at every cell changed, so the usual
+    // answer, that they are, is found inline.
+    BlockList& OwnList() {
+        if (blocks_ == nullptr || IsShared(blocks_)) TakeOwnList();
+        return *blocks_;
+    }
+    Block& OwnBlock(uint64_t block) {
+        std::shared_ptr<Block>& cells = OwnList()[block];
+        if (IsShared(cells)) TakeOwnCopy(cells);
+        return *cells;
+    }
+    // A new list when the grid has none, else a copy of the shared one, sharing every block.
+    void TakeOwnList();
+    // Puts a copy of the shared block in its place.
+    static void TakeOwnCopy(std::shared_ptr<Block>& cells);
     // Adds empty rows or drops the last ones; every block but the last stays full.
     bool SetHeight(uint64_t height);
     // Blocks for that many physical rows, from the height_ + gap_ there were.
@@ -106,7 +121,6 @@ class CellGrid {
     uint64_t stride_ = 0;    // room per row, at least width_
     unsigned rowShift_ = 0;  // a block holds 2^rowShift_ rows
     bool valid_ = true;
-    uint64_t stamp_ = 0;        // grids of one stamp hold the very same cells
-    uint64_t layoutStamp_ = 0;  // grids of one layout stamp had their cells laid out by the same Relayout
-    std::vector<std::shared_ptr<Block>> blocks_;  // every cell beyond width_ in a row is empty
+    uint64_t stamp_ = 0;                 // grids of one stamp hold the very same cells
+    std::shared_ptr<BlockList> blocks_;  // null when let go of; every cell beyond width_ in a row is empty
 };

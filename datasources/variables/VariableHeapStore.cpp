@@ -304,12 +304,13 @@ uint32_t VariableHeapStore::SetArrayRow(Variable* copy, int32_t row, int32_t fir
     const WriteTarget target = FindWriteTarget(copy);
     if (target.stored == nullptr) return 0;
     // A copy that holds the stored array's very cells lets the stored array write alone and then shares
-    // its cells again: the cells are laid out (and their memory first touched) once instead of twice.
+    // its cells again: the cells are laid out (and their memory first touched) once instead of twice, and
+    // of the blocks another array may still share, only the written one is copied.
     auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
     if (heapCopy != nullptr && heapCopy->SharesAllCellsWith(*target.stored)) {
-        heapCopy->LetGoOfRow(row);
+        heapCopy->LetGoOfAllRows();
         const uint32_t written = WriteCells({target.stored, nullptr}, row, first, cells, grow);
-        heapCopy->FollowWriteOf(*target.stored, row);
+        heapCopy->FollowChangeOf(*target.stored);
         return written;
     }
     return WriteCells(target, row, first, cells, grow);
@@ -385,7 +386,7 @@ int32_t VariableHeapStore::ChangeInPlace(Variable* copy, const std::function<boo
     if (heapCopy != nullptr) heapCopy->LetGoOfAllRows();
     const bool changed = change(*target.stored);
     target.stored->SetSerial(NextSerial());
-    if (heapCopy != nullptr) heapCopy->FollowWriteOf(*target.stored, -1);
+    if (heapCopy != nullptr) heapCopy->FollowChangeOf(*target.stored);
     return changed ? 1 : 0;
 }
 

@@ -74,6 +74,7 @@ enum class Change {
     RemoveInside,
     AppendColumn,
     Copy,
+    CopyOfCopy,
     WriteShared,
     ChangeShared
 };
@@ -87,7 +88,7 @@ void RunScript(uint32_t reservedColumns, unsigned seed) {
     std::mt19937 random(seed);
     const auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
     for (int run = 0; run < 60; ++run) {
-        const auto change = static_cast<Change>(below(10));
+        const auto change = static_cast<Change>(below(11));
         const uint32_t repeats = 1 + below(24);
         for (uint32_t repeat = 0; repeat < repeats; ++repeat) {
             const uint32_t dataRows = checked.Height() - 1;
@@ -128,31 +129,40 @@ void RunScript(uint32_t reservedColumns, unsigned seed) {
                     ExpectHolds(copy.grid, copy.rows, step + " (copy)");
                     break;
                 }
-                case Change::WriteShared: {
-                    // A copy lets go of a row's block, the grid writes that row (appending it when it is
-                    // the next one), and the copy follows the write.
-                    Checked copy = checked;
-                    const uint32_t row = 1 + below(dataRows + 1);
-                    copy.grid.LetGoOfRow(row);
-                    if (row == checked.Height())
-                        checked.AppendRow();
-                    else
-                        checked.WriteRow(row);
-                    copy.grid.FollowWriteOf(checked.grid, row);
-                    ASSERT_TRUE(copy.grid.SharesAllCellsWith(checked.grid));
-                    ExpectHolds(copy.grid, checked.rows, step + " (follower)");
+                case Change::CopyOfCopy: {
+                    // Three grids share one list of blocks; each then changes a block of its own choosing
+                    // (the same one or different ones), one of them lays its cells out anew, and every grid
+                    // keeps what it held.
+                    Checked first = checked;
+                    Checked second = first;
+                    // Values none of the other grids writes, so that a write seen by another grid shows.
+                    first.written += 1 << 20;
+                    second.written += 2 << 20;
+                    ASSERT_TRUE(second.grid.SharesAllCellsWith(checked.grid));
+                    first.WriteRow(below(checked.Height()));
+                    ASSERT_TRUE(second.grid.ReserveColumns(1000));
+                    second.WriteRow(below(checked.Height()));
+                    checked.WriteRow(below(checked.Height()));
+                    ExpectHolds(first.grid, first.rows, step + " (first copy)");
+                    ExpectHolds(second.grid, second.rows, step + " (second copy)");
                     break;
                 }
+                case Change::WriteShared:
                 case Change::ChangeShared: {
-                    // A copy lets go of every block while the grid takes and adds rows at its front, then
-                    // shares the grid's cells again.
+                    // A copy lets go of every block while the grid writes a row (appending it when it is
+                    // the next one) or takes and adds rows at its front, then shares the grid's cells again.
                     Checked copy = checked;
                     copy.grid.LetGoOfAll();
-                    checked.Remove(1, std::min(dataRows, 1 + below(3)));
-                    checked.Insert(1, below(3));
-                    copy.grid.ShareCellsOf(checked.grid);
-                    ASSERT_TRUE(copy.grid.SharesAllCellsWith(checked.grid));
-                    ExpectHolds(copy.grid, checked.rows, step + " (sharer)");
+                    if (change == Change::ChangeShared) {
+                        checked.Remove(1, std::min(dataRows, 1 + below(3)));
+                        checked.Insert(1, below(3));
+                    } else if (const uint32_t row = 1 + below(dataRows + 1); row == checked.Height()) {
+                        checked.AppendRow();
+                    } else {
+                        checked.WriteRow(row);
+                    }
+                    copy.grid = checked.grid;
+                    ExpectHolds(copy.grid, checked.rows, step + " (follower)");
                     break;
                 }
             }

@@ -137,10 +137,13 @@ TEST_F(VariableStoreTest, ARowWrittenThroughACopyGrowsTheArrayAndLeavesEarlierCo
 }
 
 // The working copy of an array of many blocks of rows follows each row written through it, wherever the
-// row lies and however the array grows for it: copy and stored array hold the same cells after every write.
+// row lies and however the array grows for it: copy and stored array hold the same cells after every write,
+// and a copy taken before the writes, sharing the blocks they change, keeps its cells.
 TEST_F(VariableStoreTest, AWorkingCopyOfALargeArrayFollowsEveryRowWrittenThroughIt) {
     std::unique_ptr<Variable> rows;
     ASSERT_EQ(1, store.GetOrCreateArray(&rows, "large", "u1", 3000, 3));
+    const std::unique_ptr<Variable> earlier = Get("large");
+    const std::string earlierCells = CellsOf(earlier.get());
     struct Write {
         int32_t row, first;
         std::vector<std::string_view> cells;
@@ -159,6 +162,7 @@ TEST_F(VariableStoreTest, AWorkingCopyOfALargeArrayFollowsEveryRowWrittenThrough
             EXPECT_EQ(CellOf(copy, write.row, write.first + static_cast<int32_t>(i)), write.cells[i])
                 << write.row;
     }
+    EXPECT_TRUE(CellsOf(earlier.get()) == earlierCells) << "a write reached the earlier copy";
 }
 
 TEST_F(VariableStoreTest, WritingThroughOneCopyLeavesAnEarlierCopyUnchanged) {
