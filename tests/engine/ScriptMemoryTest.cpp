@@ -1,13 +1,16 @@
 // What scripts may take of the server's memory, over the real engine: one script's single large step is
-// refused when the engine allocates it, not measured after it was made.
+// refused when the engine allocates it, not measured after it was made, and the keys that share a script
+// thread's heap keep their memory as newcomers arrive.
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
 
+#include <string>
 #include <vector>
 
 #include "EngineTestHost.h"
 #include "FreshProcess.h"
+#include "engine/JavaScript.h"
 
 namespace {
 
@@ -44,6 +47,63 @@ TEST_F(ScriptMemory, OneLargeStepPastTheBoundIsRefusedWhenTheEngineAllocatesIt) 
             EXPECT_LE(grown, 2 * bound) << grown / (1 << 20) << " MiB";
         });
     }
+}
+
+// Keys that each keep what their bound allows share one script thread's heap. Every key already there keeps
+// working however many arrive; a newcomer the heap cannot hold beside them is refused with a memory error
+// that says why, and is taken once a key's variables are gone.
+class ScriptSessions : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SetSystem(kScriptThreadsSetting, "1");
+    }
+
+    // The output of key's script; errors holds the key's request's errors.
+    std::string RunKey(int key, const char* script, std::vector<TErrorRecord>& errors) {
+        TestRequest keyed(*state);
+        keyed.SetKeys("dom", ("key" + std::to_string(key)).c_str(), "cook");
+        CText text(script);
+        keyed.RunScript(text, CText("local"), false);
+        errors = keyed.GetErrors();
+        return Str(text);
+    }
+};
+
+TEST_F(ScriptSessions, KeysKeepTheirMemoryAsOthersArriveAndANewcomerWithoutRoomIsRefused) {
+    // About forty megabytes of small objects, inside the default bound of 64 MiB.
+    const char* keep = "var kept = []; for (var i = 0; i < 900000; i++) kept.push({n: i}); kept.length";
+    const char* grow = "kept.push({n: 0}); kept.length";
+    constexpr int kMostKeys = 16;  // far more than the heap of 512 MiB holds at 40 MiB each
+    std::vector<TErrorRecord> errors;
+    int admitted = 0;
+    for (; admitted < kMostKeys; ++admitted) {
+        const std::string kept = RunKey(admitted, keep, errors);
+        if (kept.empty()) break;
+        EXPECT_EQ(kept, "900000");
+        EXPECT_TRUE(errors.empty()) << admitted;
+        for (int earlier = 0; earlier < admitted; ++earlier) {
+            SCOPED_TRACE("key " + std::to_string(earlier) + " after " + std::to_string(admitted + 1));
+            EXPECT_EQ(RunKey(earlier, grow, errors), std::to_string(900000 + admitted - earlier));
+            EXPECT_TRUE(errors.empty());
+        }
+    }
+    ASSERT_GE(admitted, 2);
+    ASSERT_LT(admitted, kMostKeys);
+    const auto refusedForRoom = [&](int key) {
+        SCOPED_TRACE("newcomer " + std::to_string(key));
+        EXPECT_EQ(RunKey(key, "'ran'", errors), "");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].errorNumber, -1);
+        EXPECT_THAT(errors[0].detail, testing::HasSubstr("memory is promised to the script contexts of other"));
+    };
+    refusedForRoom(admitted);
+    refusedForRoom(admitted + 1);
+    EXPECT_EQ(RunKey(0, grow, errors), std::to_string(900000 + admitted));
+    EXPECT_TRUE(errors.empty());
+    localStore.DeleteUserReference("key0");
+    EXPECT_EQ(RunKey(admitted, "'ran'", errors), "ran");
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
