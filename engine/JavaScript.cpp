@@ -69,7 +69,6 @@ struct JavaScript::HeldContext {
 // hand-over passes a script to the thread and its end back, one wake each way; the rest is touched on the
 // thread only.
 struct JavaScript::Worker {
-
     JavaScript* engine = nullptr;
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread

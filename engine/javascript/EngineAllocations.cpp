@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <js/Interrupt.h>
 #include <jsapi.h>
 #include <link.h>
 #include <malloc.h>
@@ -103,8 +104,9 @@ bool Admits(size_t bytes) {
 }
 
 void Charge(void* block, size_t bytes) {
-    if (block != nullptr && bytes >= kLargeBlock && charged != nullptr)
-        TheLedger().Add(block, {charged->AccountId(), bytes});
+    if (block == nullptr || bytes < kLargeBlock || charged == nullptr) return;
+    TheLedger().Add(block, {charged->AccountId(), bytes});
+    charged->Grew(bytes);
 }
 
 // Only a block this large can have been charged.
@@ -139,8 +141,11 @@ void* LimitedRealloc(void* block, size_t bytes) {
         if (bytes != 0 && before.account != 0) TheLedger().Add(block, before);
         return nullptr;
     }
-    const uint64_t account = charged != nullptr ? charged->AccountId() : before.account;
-    if (bytes >= kLargeBlock && account != 0) TheLedger().Add(moved, {account, bytes});
+    if (charged != nullptr) {
+        Charge(moved, bytes);
+    } else if (bytes >= kLargeBlock && before.account != 0) {
+        TheLedger().Add(moved, {before.account, bytes});
+    }
     return moved;
 }
 
@@ -303,9 +308,11 @@ uint64_t AllocationAccount::HeldBytes() const {
     return TheLedger().Held(id_);
 }
 
-ChargedAllocations::ChargedAllocations(AllocationAccount& account, uint64_t limit, uint64_t otherBytes)
-    : account_(account), limit_(limit), otherBytes_(otherBytes), outer_(charged) {
+ChargedAllocations::ChargedAllocations(JSContext* engine, AllocationAccount& account, uint64_t limit,
+                                       uint64_t otherBytes)
+    : engine_(engine), account_(account), limit_(limit), otherBytes_(otherBytes), outer_(charged) {
     charged = this;
+    AskForCollectionWhenDue();
 }
 
 ChargedAllocations::~ChargedAllocations() {
@@ -320,4 +327,21 @@ bool ChargedAllocations::Admits(uint64_t bytes) {
     if (otherBytes_ + account_.HeldBytes() + bytes <= limit_) return true;
     refused_ = true;
     return false;
+}
+
+void ChargedAllocations::Grew(uint64_t bytes) {
+    account_.Grew(bytes);
+    AskForCollectionWhenDue();
+}
+
+void ChargedAllocations::Collected() {
+    account_.Collected();
+    collectionAsked_ = false;
+}
+
+// The request only sets the engine's flags: it takes no lock the allocation may be made under.
+void ChargedAllocations::AskForCollectionWhenDue() {
+    if (collectionAsked_ || account_.GrownSinceCollection() < limit_ / 8) return;
+    collectionAsked_ = true;
+    JS_RequestInterruptCallbackCanWait(engine_);
 }

@@ -3,6 +3,7 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
+#include <js/GCAPI.h>
 #include <js/Exception.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
@@ -79,8 +80,8 @@ class Global final : public ScriptGlobal {
 // may not start before its heap is full; every so many ended globals one runs.
 constexpr uint32_t kDroppedGlobalsPerCollection = 64;
 
-// The collector's heap of one thread's context, which the globals of the keys homed on the thread share;
-// each global is held to its host's limit well below it.
+// The collector's heap of one thread's context, which the globals of the keys homed on the thread share: the
+// pool promises it to them by their limits.
 constexpr uint32_t kEngineHeapBytes = 512u << 20;
 
 // The bytes a global holds outside the engine's heap are known only by walking its objects, which takes time
@@ -134,6 +135,11 @@ class Runtime final : public ScriptRuntime {
         ChargedAllocations* charged = ChargedAllocations::Current();
         if (measures_.over || global == nullptr || host == nullptr || charged == nullptr)
             return !measures_.over;
+        if (charged->CollectionAsked()) {
+            JS::PrepareZoneForGC(engine_, js::GetObjectZoneFromAnyThread(global));
+            JS::NonIncrementalGC(engine_, JS::GCOptions::Normal, JS::GCReason::API);
+            charged->Collected();
+        }
         const uint64_t limit = host->MemoryLimit();
         uint64_t held = js::GetGCHeapUsageForObjectZone(global);
         charged->SetOtherBytes(held);
@@ -181,7 +187,7 @@ bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& re
     JS::RootedObject global(engine, object_);
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
-    ChargedAllocations charged(allocations_, host.MemoryLimit(), js::GetGCHeapUsageForObjectZone(global));
+    ChargedAllocations charged(engine, allocations_, host.MemoryLimit(), js::GetGCHeapUsageForObjectZone(global));
     JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
     if (server != nullptr) {
         JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));

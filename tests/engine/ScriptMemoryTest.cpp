@@ -49,6 +49,29 @@ TEST_F(ScriptMemory, OneLargeStepPastTheBoundIsRefusedWhenTheEngineAllocatesIt) 
     }
 }
 
+// Scripts that let go of far more than their bound in large blocks, holding little at any time, end
+// normally: what they let go of is collected before it could count against them.
+TEST_F(ScriptMemory, LargeBlocksAScriptLetsGoOfDoNotCountAgainstIt) {
+    const char* churns[] = {
+        "for (var i = 0; i < 40; i++) 'x'.repeat(3 << 20).indexOf('y'); 'ended'",
+        "for (var i = 0; i < 40; i++) { let kept = []; for (var j = 0; j < 400000; j++) kept.push(j); } 'ended'",
+        "for (var i = 0; i < 40; i++) new ArrayBuffer(4 << 20); 'ended'",
+    };
+    RequestLimits limits;
+    limits.scriptMemoryBytes = 16 << 20;
+    for (const char* scope : {"immed", "local"}) {
+        for (const char* churn : churns) {
+            SCOPED_TRACE(std::string(scope) + ": " + churn);
+            request = NewRequest();
+            request->SetLimits(limits);
+            CText script(churn);
+            request->RunScript(script, CText(scope), false);
+            EXPECT_EQ(Str(script), "ended");
+            EXPECT_TRUE(request->GetErrors().empty());
+        }
+    }
+}
+
 // Keys that each keep what their bound allows share one script thread's heap. Every key already there keeps
 // working however many arrive; a newcomer the heap cannot hold beside them is refused with a memory error
 // that says why, and is taken once a key's variables are gone.
