@@ -103,10 +103,11 @@ bool Admits(size_t bytes) {
     return bytes < kLargeBlock || charged == nullptr || charged->Admits(bytes);
 }
 
-void Charge(void* block, size_t bytes) {
+// A block of bytes of which newBytes were not held before (a block moved by realloc held the rest).
+void Charge(void* block, size_t bytes, size_t newBytes) {
     if (block == nullptr || bytes < kLargeBlock || charged == nullptr) return;
     TheLedger().Add(block, {charged->AccountId(), bytes});
-    charged->Grew(bytes);
+    charged->Grew(newBytes);
 }
 
 // Only a block this large can have been charged.
@@ -118,7 +119,7 @@ Ledger::Block Forget(void* block) {
 void* LimitedMalloc(size_t bytes) {
     if (!Admits(bytes)) return nullptr;
     void* block = process.malloc(bytes);
-    Charge(block, bytes);
+    Charge(block, bytes, bytes);
     return block;
 }
 
@@ -126,12 +127,12 @@ void* LimitedCalloc(size_t count, size_t size) {
     size_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes) || !Admits(bytes)) return nullptr;
     void* block = process.calloc(count, size);
-    Charge(block, bytes);
+    Charge(block, bytes, bytes);
     return block;
 }
 
 // The block's charge is taken off before it is given back, so that no other thread's new block at the same
-// address can be taken for it; a block that stays where it was keeps its charge.
+// address can be taken for it; a block the system cannot resize keeps its charge.
 void* LimitedRealloc(void* block, size_t bytes) {
     if (block == nullptr) return LimitedMalloc(bytes);
     if (!Admits(bytes)) return nullptr;
@@ -142,7 +143,7 @@ void* LimitedRealloc(void* block, size_t bytes) {
         return nullptr;
     }
     if (charged != nullptr) {
-        Charge(moved, bytes);
+        Charge(moved, bytes, bytes > before.bytes ? bytes - before.bytes : 0);
     } else if (bytes >= kLargeBlock && before.account != 0) {
         TheLedger().Add(moved, {before.account, bytes});
     }
@@ -157,14 +158,14 @@ void LimitedFree(void* block) {
 int LimitedPosixMemalign(void** block, size_t alignment, size_t bytes) {
     if (!Admits(bytes)) return ENOMEM;
     const int failure = process.posixMemalign(block, alignment, bytes);
-    if (failure == 0) Charge(*block, bytes);
+    if (failure == 0) Charge(*block, bytes, bytes);
     return failure;
 }
 
 void* LimitedMemalign(size_t alignment, size_t bytes) {
     if (!Admits(bytes)) return nullptr;
     void* block = process.memalign(alignment, bytes);
-    Charge(block, bytes);
+    Charge(block, bytes, bytes);
     return block;
 }
 
