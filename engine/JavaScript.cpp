@@ -80,13 +80,13 @@ struct JavaScript::Worker {
     std::atomic<uint64_t> heapBytes{0};  // what the thread's engine held after its last script
     // Under the mutex.
     bool started = false;
-    bool leased = false;   // taken by a request
-    uint32_t waiters = 0;  // requests waiting for this thread, which holds their contexts
-    size_t contexts = 0;   // the contexts the thread holds
+    bool leased = false;         // taken by a request
+    uint32_t waiters = 0;        // requests waiting for this thread, which holds their contexts
+    size_t contexts = 0;         // the contexts the thread holds
     uint64_t heapLimit = 0;      // what its engine's heap may hold
     uint64_t promisedBytes = 0;  // what the keys of its contexts are promised of that heap
     // On the thread.
-    uint64_t lentBytes = 0;  // what the running contexts made for one run may hold
+    uint64_t lentBytes = 0;                            // what the running contexts made for one run may hold
     std::unordered_map<uint32_t, HeldContext> locals;  // by handle
     size_t sweepAt = kFirstSweep;
     TEngineRequestContext* runningRequest = nullptr;

@@ -69,8 +69,8 @@ class JavaScript {
     // The thread holding request's local context, null when it has none.
     Worker* Home(TEngineRequestContext& request);
     // Under the mutex: home when it is free, or without one the free thread whose keys are promised the least
-    // memory. For a new key of newKeyBytes (0 for a script of a context of its own), a thread with room for it;
-    // while the threads with room are busy, none; when no thread has room, the free one holding the most
+    // memory. For a new key of newKeyBytes (0 for a script of a context of its own), a thread with room for
+    // it; while the threads with room are busy, none; when no thread has room, the free one holding the most
     // contexts, which drops those of gone keys before it refuses the key.
     Worker* FreeWorker(Worker* home, uint64_t newKeyBytes) const;
     // Waits for FreeWorker and leases it; null when request must stop first or has waited its share.

@@ -8,8 +8,8 @@ class TEngineRequestContext;
 
 class RequestScriptHost final : public ScriptHost {
   public:
-    // javaScript is the engine the script runs on, which bounds its time; memoryLimit bounds what the script's
-    // global may hold.
+    // javaScript is the engine the script runs on, which bounds its time; memoryLimit bounds what the
+    // script's global may hold.
     RequestScriptHost(TEngineRequestContext& request, JavaScript& javaScript, uint64_t memoryLimit)
         : request_(request), javaScript_(javaScript), memoryLimit_(memoryLimit) {}
 

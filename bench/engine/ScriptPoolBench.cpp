@@ -3,8 +3,8 @@
 // its own, which starts the engine with its first script; the counters are the process's threads and
 // resident memory gained from before the server was made to after the last request. Memory a run frees may
 // stay with the process, so run one benchmark per process (see README.md). A thread takes a key only while
-// its keys' memory limits fit in its engine's heap: each request's limit is small enough that every key of the
-// largest run fits, and "refused" counts the requests whose script was refused all the same.
+// its keys' memory limits fit in its engine's heap: each request's limit is small enough that every key of
+// the largest run fits, and "refused" counts the requests whose script was refused all the same.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

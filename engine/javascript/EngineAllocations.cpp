@@ -186,7 +186,7 @@ struct Redirect {
 // The loaded engine library: its dynamic table and its read-only-after-relocation range.
 struct LoadedLibrary {
     ElfW(Addr) base = 0;
-    const ElfW(Dyn)* dynamic = nullptr;
+    const ElfW(Dyn) * dynamic = nullptr;
     ElfW(Addr) relroStart = 0;
     ElfW(Addr) relroEnd = 0;
     ElfW(Addr) inside = 0;  // an address of the library, to find it by
@@ -229,22 +229,36 @@ bool WriteSlot(const LoadedLibrary& library, ElfW(Addr) slot, void* value) {
 // Points every relocated slot of the library that names one of the entries at its limited form.
 bool RedirectSlots(const LoadedLibrary& library, Redirect* redirects, size_t count) {
     const auto address = [&](ElfW(Addr) value) {
-        // The dynamic linker relocates these entries in place on this platform; an unrelocated one is an offset.
+        // The dynamic linker relocates these entries in place on this platform; an unrelocated one is an
+        // offset.
         return value < library.base ? library.base + value : value;
     };
     const ElfW(Sym)* symbols = nullptr;
     const char* names = nullptr;
-    const ElfW(Rela)* tables[2] = {};
+    const ElfW(Rela) * tables[2] = {};
     size_t sizes[2] = {};
     for (const ElfW(Dyn)* entry = library.dynamic; entry->d_tag != DT_NULL; ++entry) {
         switch (entry->d_tag) {
-            case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(address(entry->d_un.d_ptr)); break;
-            case DT_STRTAB: names = reinterpret_cast<const char*>(address(entry->d_un.d_ptr)); break;
-            case DT_RELA: tables[0] = reinterpret_cast<const ElfW(Rela)*>(address(entry->d_un.d_ptr)); break;
-            case DT_RELASZ: sizes[0] = entry->d_un.d_val; break;
-            case DT_JMPREL: tables[1] = reinterpret_cast<const ElfW(Rela)*>(address(entry->d_un.d_ptr)); break;
-            case DT_PLTRELSZ: sizes[1] = entry->d_un.d_val; break;
-            default: break;
+            case DT_SYMTAB:
+                symbols = reinterpret_cast<const ElfW(Sym)*>(address(entry->d_un.d_ptr));
+                break;
+            case DT_STRTAB:
+                names = reinterpret_cast<const char*>(address(entry->d_un.d_ptr));
+                break;
+            case DT_RELA:
+                tables[0] = reinterpret_cast<const ElfW(Rela)*>(address(entry->d_un.d_ptr));
+                break;
+            case DT_RELASZ:
+                sizes[0] = entry->d_un.d_val;
+                break;
+            case DT_JMPREL:
+                tables[1] = reinterpret_cast<const ElfW(Rela)*>(address(entry->d_un.d_ptr));
+                break;
+            case DT_PLTRELSZ:
+                sizes[1] = entry->d_un.d_val;
+                break;
+            default:
+                break;
         }
     }
     if (symbols == nullptr || names == nullptr) return false;
@@ -258,7 +272,8 @@ bool RedirectSlots(const LoadedLibrary& library, Redirect* redirects, size_t cou
             const std::string_view name = names + symbols[ELF64_R_SYM(relocation.r_info)].st_name;
             for (size_t r = 0; r < count; ++r) {
                 if (redirects[r].name != name) continue;
-                if (!WriteSlot(library, library.base + relocation.r_offset, redirects[r].limited)) return false;
+                if (!WriteSlot(library, library.base + relocation.r_offset, redirects[r].limited))
+                    return false;
                 ++redirects[r].found;
             }
         }

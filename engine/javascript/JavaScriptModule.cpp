@@ -3,8 +3,8 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
-#include <js/GCAPI.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
@@ -187,7 +187,8 @@ bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& re
     JS::RootedObject global(engine, object_);
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
-    ChargedAllocations charged(engine, allocations_, host.MemoryLimit(), js::GetGCHeapUsageForObjectZone(global));
+    ChargedAllocations charged(engine, allocations_, host.MemoryLimit(),
+                               js::GetGCHeapUsageForObjectZone(global));
     JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
     if (server != nullptr) {
         JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));

@@ -54,7 +54,8 @@ TEST_F(ScriptMemory, OneLargeStepPastTheBoundIsRefusedWhenTheEngineAllocatesIt) 
 TEST_F(ScriptMemory, LargeBlocksAScriptLetsGoOfDoNotCountAgainstIt) {
     const char* churns[] = {
         "for (var i = 0; i < 40; i++) 'x'.repeat(3 << 20).indexOf('y'); 'ended'",
-        "for (var i = 0; i < 40; i++) { let kept = []; for (var j = 0; j < 400000; j++) kept.push(j); } 'ended'",
+        "for (var i = 0; i < 40; i++) { let kept = []; for (var j = 0; j < 400000; j++) kept.push(j); } "
+        "'ended'",
         "for (var i = 0; i < 40; i++) new ArrayBuffer(4 << 20); 'ended'",
     };
     RequestLimits limits;
@@ -118,7 +119,8 @@ TEST_F(ScriptSessions, KeysKeepTheirMemoryAsOthersArriveAndANewcomerWithoutRoomI
         EXPECT_EQ(RunKey(key, "'ran'", errors), "");
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].errorNumber, -1);
-        EXPECT_THAT(errors[0].detail, testing::HasSubstr("memory is promised to the script contexts of other"));
+        EXPECT_THAT(errors[0].detail,
+                    testing::HasSubstr("memory is promised to the script contexts of other"));
     };
     refusedForRoom(admitted);
     refusedForRoom(admitted + 1);
