@@ -329,6 +329,104 @@ TEST_P(SQLGeneratorVisitorValueTest, TotalCountsTheRowsTheSearchReturns) {
     }
 }
 
+// A request that stops while its search runs.
+class StoppingContext : public GeneratorContext {
+  public:
+    bool stopped = false;
+    bool IsStopped() override { return stopped; }
+};
+
+// A counted search finds and counts what the same search finds without a count, whatever its criterion's
+// literal holds (a line break, more than any literal the DBMS takes), and reads the rows of its window. Run,
+// refused or stopped, it leaves nothing to the next search on the data source: no bound value, no count
+// waiting to run, no window.
+TEST_P(SQLGeneratorVisitorValueTest, CountedSearchLeavesNothingBoundOrPending) {
+    const std::string longNote(2500, 'n');
+    const std::string lines = "one\rtwo", crlf = "one\r\ntwo";
+    for (const char* statement : {"DROP TABLE IF EXISTS notes",
+                                  "CREATE TABLE notes (id INTEGER, name VARCHAR(20), note VARCHAR(3000))"})
+        ASSERT_EQ(source->Execute(statement), 0) << statement;
+    const std::string rows[] = {
+        "1, 'bolt', 'plain'", "2, 'bolt', '" + lines + "'", "3, 'bolt', '" + longNote + "'",
+        "4, 'bolt', 'plain'", "5, 'nut', 'plain'",          "6, 'bolt', '" + crlf + "'"};
+    for (const std::string& row : rows)
+        ASSERT_EQ(source->Execute(("INSERT INTO notes VALUES (" + row + ")").c_str()), 0)
+            << row.substr(0, 20);
+    source->CommitAndWait(true);
+
+    const struct {
+        const char* label;
+        std::string note;  // empty: no note criterion
+        const char* start;
+        const char* maximum;
+        bool stops;
+        const char* found;  // "refused": -101 with the reason reported, nothing run
+        int count;
+    } cases[] = {
+        {"plain", "plain", "", "", false, "1,4", 2},
+        {"line break", lines, "", "", false, "2", 1},
+        {"CR LF", crlf, "", "", false, "6", 1},
+        {"long", longNote, "", "", false, "3", 1},
+        {"window from row 2", "", "2", "2", false, "2,3", 5},
+        {"window from row 3", "", "3", "2", false, "3,4", 5},
+        {"window of one", "", "5", "1", false, "6", 5},
+        {"long, window", longNote, "1", "1", false, "3", 1},
+        {"maximum no number", "plain", "", "<@ARG m>", false, "refused", -1},
+        {"maximum no number, long", longNote, "", "<@ARG m>", false, "refused", -1},
+        {"start no number", "plain", "<@ARG m>", "", false, "refused", -1},
+        {"stopped", "plain", "", "", true, "refused", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StoppingContext context;
+        context.tags["<@ARG n>"] = "bolt";
+        context.tags["<@ARG v>"] = c.note;
+        context.tags["<@ARG m>"] = "abc";
+        context.stopped = c.stops;
+        TSearchSpecification spec;
+        AddTable(spec, "notes");
+        AddColumnInfo(spec, "notes", "id", FourCC("long"));
+        AddColumnInfo(spec, "notes", "name", FourCC("vcha"));
+        AddSelect(spec, "id", "notes");
+        AddCriterion(spec, {"", "iseq", "name", "", "<@ARG n>"});
+        AddCriterion(spec, {"and ", "iseq", "note", "", "<@ARG v>"});
+        AddOrder(spec, "id", "notes", "true");
+        const CText start(c.start), maximum(c.maximum);
+        spec.SetStartRow(start);
+        spec.SetMaxMatches(&maximum);
+        spec.SetTotalRows(1);
+        std::unique_ptr<TSQLSelectGenerator> counted = Searcher(context, spec);
+        counted->Prepare();
+        const int16_t status = counted->Execute();
+        if (std::string(c.found) == "refused") {
+            EXPECT_EQ(status, -101);
+            EXPECT_EQ(context.ErrorNumbers(), c.stops ? std::vector<int32_t>{} : std::vector<int32_t>{-101});
+        } else if (status != 0) {
+            ADD_FAILURE() << "status " << status << " "
+                          << (context.errors.empty() ? "" : context.errors[0].second);
+        } else {
+            FetchTarget target(*source);
+            const Array* found = counted->FetchResultsInto(target.Get());
+            EXPECT_EQ(IdList(found), c.found);
+            EXPECT_EQ(source->GetCount(), c.count);
+        }
+        counted.reset();
+
+        GeneratorContext next;
+        next.tags["<@ARG n>"] = "bolt";
+        TSearchSpecification plain;
+        AddTable(plain, "notes");
+        AddColumnInfo(plain, "notes", "name", FourCC("vcha"));
+        AddSelect(plain, "id", "notes");
+        AddCriterion(plain, {"", "iseq", "name", "", "<@ARG n>"});
+        std::unique_ptr<TSQLSelectGenerator> searcher = Searcher(next, plain);
+        searcher->Prepare();
+        ASSERT_EQ(searcher->Execute(), 0);
+        FetchTarget target(*source);
+        EXPECT_EQ(IdList(searcher->FetchResultsInto(target.Get())), "1,2,3,4,6");
+    }
+}
+
 // Drivers read a statement up to its first NUL byte: a statement holding one would run only the part before
 // it (here: delete row 1 whatever its qty), so it is refused whole.
 TEST_P(SQLGeneratorVisitorValueTest, StatementHoldingANulByteIsRefused) {
