@@ -285,6 +285,8 @@ TEST_F(TreeEditingTest, TheDeleteCommandRefusedForABranchDestinationLeavesTheFil
         document.SetModifiedFlag(false);
         const QStringList before = TreeOutline();
         Select({g2});
+        EXPECT_FALSE(Tree().ConfirmAndDelete()) << "the command's caller marks the file on true";
+        Select({g2});
         Tree().OnEditCommand(AppIds::ID_EDIT_CLEAR);
         EXPECT_EQ(TreeOutline(), before);
         EXPECT_FALSE(document.IsModified());
