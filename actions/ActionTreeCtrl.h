@@ -231,8 +231,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void FillBuilderGroup(const ActionItemList* items, QTreeWidgetItem* node);
     // Inserts the fixed action of an insert-at-point command at the viewport point.
     void InsertAtPoint(uint32_t commandId, const QPoint& point);
-    // Deletes the selection as the Delete command does after its question.
-    void DeleteWithoutQuestion();
+    // Deletes the selection as the Delete command does after its question; false when nothing was deleted.
+    bool DeleteWithoutQuestion();
 
     // Images and painting
     static constexpr int kSelectedImageRole = Qt::UserRole + 2;

@@ -381,19 +381,19 @@ bool CActionTreeCtrl::ConfirmAndDelete() {
     StopRenaming();
     const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     if (ask && !ConfirmFor(this, ActionIds::IDS_CONFIRM_DELETE_ACTIONS)) return false;
-    DeleteWithoutQuestion();
-    return true;
+    return DeleteWithoutQuestion();
 }
 
-void CActionTreeCtrl::DeleteWithoutQuestion() {
+bool CActionTreeCtrl::DeleteWithoutQuestion() {
     const QPointer<CActionTreeCtrl> open(this);
     const bool deleted = DeleteSelection();
-    if (open == nullptr || !deleted) return;  // refused (the window may have closed meanwhile)
+    if (open == nullptr || !deleted) return false;  // refused (the window may have closed meanwhile)
     ClearSelection();
     viewport()->update();
     if (QTreeWidgetItem* caret = currentItem()) SelectOnly(caret);
     NotifyModified();
     RefreshWindowAfterEdit(this);
+    return true;
 }
 
 bool CActionTreeCtrl::HasDeletableSelection() const {

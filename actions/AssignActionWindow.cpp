@@ -6,9 +6,9 @@
 #include "controls/DragProtocol.h"
 #include "controls/resources/ControlIds.h"
 #include "foundation/CharacterBoundary.h"
-#include "model/MetaTagQuoting.h"
 #include "model/SearchEngine.h"
 #include "model/specs/AssignSpecification.h"
+#include "model/specs/AssignTags.h"
 #include "platform/DialogControls.h"
 #include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QMetaObject>
 #include <cstring>
-#include <limits>
 
 using namespace ActionIds;
 
@@ -48,18 +47,6 @@ void StoreField(const QString& text, TextEncoding encoding, char (&buffer)[Size]
     std::memcpy(buffer, bytes.constData(), length);
 }
 
-// The whole minutes the expiry starts with, as seconds; saturated rather than wrapped when too large.
-int64_t ExpirySeconds(const QString& expiry) {
-    constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60;
-    int64_t minutes = 0;
-    for (QChar character : expiry) {
-        if (character < QLatin1Char('0') || character > QLatin1Char('9')) break;
-        const int digit = character.unicode() - '0';
-        minutes = minutes > (kMaxMinutes - digit) / 10 ? kMaxMinutes : minutes * 10 + digit;
-    }
-    return minutes * 60;
-}
-
 // Only the blank itself, not other white space.
 QString WithoutOuterBlanks(const QString& text) {
     qsizetype start = 0;
@@ -69,23 +56,9 @@ QString WithoutOuterBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-QString Quoted(QString text) {
-    QuoteMetaTagValue(text);
-    return text;
-}
-
 // The fields of a row, to tell an edited row from the one loaded.
 QStringList RowFields(const CAssignGridListCtrl::CAssignItem& row) {
     return {row.name, row.value, row.scope, row.expiry, row.path, row.domain, QString::number(row.secure)};
-}
-
-// A cookie attribute stands between double quotes: a quote inside it becomes a tag so that it cannot end
-// the attribute or the tag.
-QString AttributeValue(const QString& text) {
-    CText value;
-    if (!CStringToText(text, value, TextEncoding::Utf8)) return text;
-    EscapeQuotesAsTags(value);
-    return TextToString(value);
 }
 
 }  // namespace
@@ -244,33 +217,21 @@ bool CAssignActionWindow::RowsEdited() const {
 }
 
 QString CAssignActionWindow::BuildAssignTags() const {
-    const QString cookie = LoadResourceString(ControlIds::IDS_SCOPE_COOKIE);
-    const QString standard = LoadResourceString(ControlIds::IDS_SCOPE_DEFAULT);
-    QString tags;
+    CText tags;
     for (CRowObject* object : rows_) {
         const auto* row = dynamic_cast<const CAssignGridListCtrl::CAssignItem*>(object);
         if (row == nullptr || row->name.isEmpty()) continue;
-        const QString name = Quoted(row->name);
-        // The tags end a value's lines with bare CRs.
-        const QString value = Quoted(WidgetToLineEnd(CrLfToWidget(row->value), QStringLiteral("\r")));
-        if (row->scope == cookie) {
-            QString attributes;
-            if (!row->expiry.isEmpty())
-                attributes += LoadResourceString(IDS_COOKIE_EXPIRES).arg(ExpirySeconds(row->expiry));
-            if (!row->domain.isEmpty())
-                attributes += LoadResourceString(IDS_COOKIE_DOMAIN).arg(AttributeValue(row->domain));
-            attributes += LoadResourceString(IDS_COOKIE_PATH).arg(AttributeValue(row->path));
-            attributes +=
-                LoadResourceString(IDS_COOKIE_SECURE)
-                    .arg(LoadResourceString(row->secure != 0 ? IDS_COOKIE_SECURE_YES : IDS_COOKIE_SECURE_NO));
-            tags += LoadResourceString(IDS_ASSIGN_TAG_COOKIE).arg(row->scope, name, value, attributes);
-        } else if (row->scope == standard) {
-            tags += LoadResourceString(IDS_ASSIGN_TAG_DEFAULT).arg(name, value);
-        } else {
-            tags += LoadResourceString(IDS_ASSIGN_TAG_SCOPED).arg(row->scope, name, value);
-        }
+        AssignTagFields fields;
+        StoreStringInText(row->name, fields.name);
+        StoreStringInText(CrLfToWidget(row->value), fields.value);
+        StoreStringInText(row->scope, fields.scope);
+        StoreStringInText(row->expiry, fields.expiry);
+        StoreStringInText(row->path, fields.path);
+        StoreStringInText(row->domain, fields.domain);
+        fields.secure = row->secure != 0;
+        AppendAssignTag(fields, tags);
     }
-    return tags;
+    return TextToString(tags);
 }
 
 QStringList CAssignActionWindow::CollectDocumentVariables() const {

@@ -54,8 +54,15 @@ QList<CJoinInfo*> JoinsOf(const RowObjectList& rows) {
     return joins;
 }
 
+// A table by the name the catalog gives it: the columns name a table as the data source lists them
+// ("kunden"), a drop and a join by its owner too ("public.kunden"); both are one table.
+QString TableName(const QString& name) {
+    return CJoinsGridListCtrl::CatalogTableName(name);
+}
+
 void AddOnce(QStringList& list, const QString& name) {
-    if (!name.isEmpty() && !StringListContainsNoCase(list, name)) list << name;
+    const QString table = TableName(name);
+    if (!table.isEmpty() && !StringListContainsNoCase(list, table)) list << table;
 }
 
 bool IsSameTablePair(const CJoinInfo& one, const CJoinInfo& other) {
@@ -338,9 +345,10 @@ void CSearchBuilderView::PruneTables(Side side) {
     const QStringList used = ColumnTables(side);
     QStringList joined;
     for (const CJoinInfo* join : JoinsOf(Joins(side)))
-        joined << join->GetLeftTable() << join->GetRightTable();
+        joined << TableName(join->GetLeftTable()) << TableName(join->GetRightTable());
     Tables(side).removeIf([&](const QString& name) {
-        return !StringListContainsNoCase(used, name) && !StringListContainsNoCase(joined, name);
+        return !StringListContainsNoCase(used, TableName(name)) &&
+               !StringListContainsNoCase(joined, TableName(name));
     });
 }
 
@@ -382,7 +390,8 @@ bool CSearchBuilderView::CheckJoins() const {
     if (a.size() < 2 && b.size() < 2) return true;
     const auto joinTables = [](const QList<CJoinInfo*>& joins) {
         QList<std::pair<QString, QString>> tables;
-        for (const CJoinInfo* join : joins) tables.append({join->GetLeftTable(), join->GetRightTable()});
+        for (const CJoinInfo* join : joins)
+            tables.append({TableName(join->GetLeftTable()), TableName(join->GetRightTable())});
         return tables;
     };
     return CheckTablesJoined(a, joinTables(JoinsOf(searchJoins_)), CNotJoinedTablesDlg::Show) &&

@@ -84,6 +84,9 @@ void CNewSnippetDialog::OnInitDialog() {
     top->setExpanded(true);
     if (const auto found = folderItems_.find(folderPath_); found != folderItems_.end())
         folderTree_->setCurrentItem(found->second);
+    // The proposed name is there to be typed over.
+    nameEdit_->setFocus();
+    nameEdit_->selectAll();
 }
 
 void CNewSnippetDialog::AddFolders(QTreeWidgetItem* parent, const QString& path) {

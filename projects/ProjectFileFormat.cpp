@@ -33,11 +33,6 @@ qsizetype FindBeforeLineEnd(const QString& text, const QString& marker, qsizetyp
     return -1;
 }
 
-// White space as the file's own bytes know it: the project text holds one character per byte.
-bool IsAsciiSpace(QChar character) {
-    return character == u' ' || (character >= u'\t' && character <= u'\r');
-}
-
 uint32_t SixteenBits(const QString& number) {
     return uint32_t(atoi(number.toLatin1().constData())) & 0xFFFF;
 }
@@ -84,8 +79,9 @@ void ProjectEntryReader::ReadPropertyLine(qsizetype at, bool isFormat, QString& 
     qsizetype lineEnd = text_.indexOf(u'\n', at);
     if (lineEnd < 0) lineEnd = text_.size();
     at_ = lineEnd;
+    // Only the line end's carriage returns go: a value's own trailing blanks are the value's.
     qsizetype end = lineEnd;
-    while (end > at && IsAsciiSpace(text_[end - 1])) --end;
+    while (end > at && text_[end - 1] == u'\r') --end;
     const QString line = text_.mid(at, end - at);
     const qsizetype blank = line.indexOf(u' ');
     if (blank < 0) return;

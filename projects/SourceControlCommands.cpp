@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QTemporaryFile>
 
 using namespace scc;
@@ -232,9 +233,14 @@ int CSourceControlCommands::FilterFilesByProvider(int32_t command, QStringList& 
 int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringList& files, int32_t* selection,
                                            bool prompt, bool reload) {
     CProjectView* view = projectView_();
-    if (command == FileCommand::CheckIn)
-        for (CVessaDocument* document : OpenDocumentsAt(files))
-            if (document->IsModified()) document->DoFileSave();
+    // A check-in takes the files as saved: a save declined or failed ends it, with nothing checked in. A
+    // save's question may close another of the documents meanwhile.
+    if (command == FileCommand::CheckIn) {
+        const QList<CVessaDocument*> open = OpenDocumentsAt(files);
+        for (const QPointer<CVessaDocument>& document :
+             QList<QPointer<CVessaDocument>>(open.begin(), open.end()))
+            if (document != nullptr && document->IsModified() && !document->DoFileSave()) return 1;
+    }
     RefreshProjectSourceStatus();
     if (files.isEmpty()) {
         MessageBeep();

@@ -201,7 +201,8 @@ std::optional<bool> CFileChangeWatch::ConfirmSaveOver(const QString& path, QWidg
         const QString text =
             LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(path).fileName());
         // The question's event loop may end the watch's owner.
-        if (AskFor(parent, text, MB_YESNO | MB_ICONWARNING) != IDYES || watch.expired()) return false;
+        if (AskFor(parent, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES || watch.expired())
+            return false;
         // Yes answers for the file as it was shown.
         if (CFileContent::StampOf(path) == asked) return true;
     }

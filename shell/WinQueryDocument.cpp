@@ -610,7 +610,7 @@ void RewriteBranchTarget(TBranchSpecification& branch, Rewrite rewrite) {
     CText& target = branch.DestinationPath();
     const QString path = TextToString(target);
     if (path.isEmpty()) return;
-    const QString rewritten = rewrite(path);
+    const QString rewritten = rewrite(path, &target);
     if (rewritten == path) return;
     CText stored;
     if (!CStringToText(rewritten, stored, EncodingOf(target))) stored = PathText(rewritten);
@@ -641,8 +641,13 @@ void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
 QString CWinQueryDocument::MakeBranchPathsRelative() {
     const QString base = BranchBase();
     if (base.isEmpty()) return {};
+    const QString folder = QFileInfo(base).absolutePath();
     QString unstorable;
-    RewriteBranchTargets([&](const QString& path) {
+    RewriteBranchTargets([&](const QString& path, const CText* target) {
+        if (const auto foreign = foreignBranchForms_.constFind(target);
+            foreign != foreignBranchForms_.constEnd() && foreign->decoded == path &&
+            (foreign->folder.isEmpty() || foreign->folder == folder))
+            return foreign->stored;
         if (!path.startsWith(QLatin1Char('/'))) return path;
         if (!IsStorableProjectPath(path)) {
             if (unstorable.isEmpty()) unstorable = path;
@@ -662,14 +667,19 @@ void CWinQueryDocument::MakeBranchPathsAbsolute() {
     const QString base = BranchBase();
     if (base.isEmpty()) return;
     const QDir folder = QFileInfo(base).absoluteDir();
-    RewriteBranchTargets([&](const QString& path) {
-        // Not QDir::isAbsolutePath: it takes the encoded form's leading colon for a resource path.
-        if (path.startsWith(QLatin1Char('/'))) return path;
+    foreignBranchForms_.clear();
+    RewriteBranchTargets([&](const QString& path, const CText* target) {
+        // Not QDir::isAbsolutePath: it takes the encoded form's leading colon for a resource path. A network
+        // path ("\\server\share\a.vaf") names its own server: no base makes it another path.
+        if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))) return path;
         QString decoded = path;
         if (path.contains(QLatin1Char(':')))
             MakeAbsolutePath(base, decoded);
         else
             decoded = QDir::cleanPath(folder.absoluteFilePath(path));
+        if (!path.startsWith(QLatin1Char(':')))
+            foreignBranchForms_.insert(
+                target, {decoded, path, path.contains(QLatin1Char(':')) ? QString() : folder.absolutePath()});
         return decoded;
     });
 }

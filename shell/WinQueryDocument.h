@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -171,6 +172,16 @@ class CWinQueryDocument : public CVessaDocument {
     bool hasPlainTitle_ = false;
     QString runOnlyPath_;
     QString writePath_;
+    // Branch targets read in a form this program does not write (another drive's path, a network path, a
+    // path relative to the file's folder), by the target text that holds them: a target still the path it
+    // was read as is written back in the form it was read in. A relative form is kept only for a file in the
+    // same folder.
+    struct ForeignBranchForm {
+        QString decoded;
+        QString stored;
+        QString folder;  // of the file it was read from; empty when the form does not depend on it
+    };
+    QHash<const CText*, ForeignBranchForm> foreignBranchForms_;
     CommandFlags flags_{};
     int32_t runOnlyWrite_ = 0;
     int32_t refusedAsRunOnly_ = 0;

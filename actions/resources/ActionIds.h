@@ -68,15 +68,6 @@ inline constexpr ResourceId IDS_SHOW_GROUP_CRITERIA = 1142;
 inline constexpr ResourceId IDS_HIDE_GROUP_CRITERIA = 1144;
 
 // The Assign editor: the tags it writes and its context menu.
-inline constexpr ResourceId IDS_ASSIGN_TAG_SCOPED = 4100;
-inline constexpr ResourceId IDS_ASSIGN_TAG_COOKIE = 4101;
-inline constexpr ResourceId IDS_ASSIGN_TAG_DEFAULT = 4102;
-inline constexpr ResourceId IDS_COOKIE_EXPIRES = 5376;
-inline constexpr ResourceId IDS_COOKIE_DOMAIN = 5377;
-inline constexpr ResourceId IDS_COOKIE_PATH = 5378;
-inline constexpr ResourceId IDS_COOKIE_SECURE = 5379;
-inline constexpr ResourceId IDS_COOKIE_SECURE_YES = 5380;
-inline constexpr ResourceId IDS_COOKIE_SECURE_NO = 5381;
 inline constexpr ResourceId ID_INSERT_ASSIGNMENT = AppIds::ID_EDIT_INSERT;
 // The External editor.
 inline constexpr ResourceId IDS_CANNOT_ADD_CHARACTERS = 61332;

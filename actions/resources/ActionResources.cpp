@@ -31,17 +31,6 @@ const StringResource kStrings[] = {
     {IDS_ACTION_NAME_TAKEN,
      "This application file already has an action named \"%1\". Action names must differ in more than "
      "the case of their letters."},
-    {IDS_ASSIGN_TAG_SCOPED, "<@ASSIGN SCOPE=%1 NAME=%2 VALUE=%3>"},
-    {IDS_ASSIGN_TAG_COOKIE, "<@ASSIGN SCOPE=%1 NAME=%2 VALUE=%3 %4>"},
-    {IDS_ASSIGN_TAG_DEFAULT, "<@ASSIGN %1 %2>"},
-    {IDS_COOKIE_EXPIRES,
-     " EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+%1\" >> "
-     "FORMAT=datetime:http>\""},
-    {IDS_COOKIE_DOMAIN, " DOMAIN=\"%1\" "},
-    {IDS_COOKIE_PATH, " PATH=\"%1\" "},
-    {IDS_COOKIE_SECURE, " SECURE=\"%1\" "},
-    {IDS_COOKIE_SECURE_YES, "yes"},
-    {IDS_COOKIE_SECURE_NO, "no"},
     {IDS_CANNOT_ADD_CHARACTERS, "Cannot add any more characters here."},
     {IDS_ORDER_BY_NOT_SELECTED,
      "Columns dragged into the \"Order By\" list must\nalready be in the \"Select Columns\" list."},

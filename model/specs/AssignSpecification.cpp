@@ -6,6 +6,7 @@
 #include "model/DiskFile.h"
 #include "model/FourCC.h"
 #include "model/ModelStatus.h"
+#include "model/specs/AssignTags.h"
 
 using namespace model_status;
 
@@ -197,9 +198,50 @@ int16_t TAssignSpecification::SetProperty(const CText& text, int32_t id, int32_t
     }
     TAssignItem* assignment = ItemOfRow(row);
     if (assignment == nullptr) return kUnknownProperty;
-    if (id == assign_property::kValue) {
+    const TAssignItem before = *assignment;
+    int16_t status = kOk;
+    if (id == assign_property::kValue)
         assignment->value = text;
-        return kOk;
+    else if (!ReplaceTextField(assignment->name, sizeof assignment->name, text))
+        status = kFailed;
+    if (!ItemsEqual(before, *assignment)) {
+        if (editing_)
+            tagsStale_ = true;
+        else
+            RebuildTags();
     }
-    return ReplaceTextField(assignment->name, sizeof assignment->name, text) ? kOk : kFailed;
+    return status;
+}
+
+void TAssignSpecification::BeginPropertyEdits() {
+    editing_ = true;
+    tagsStale_ = false;
+}
+
+void TAssignSpecification::EndPropertyEdits() {
+    if (tagsStale_) RebuildTags();
+    editing_ = tagsStale_ = false;
+}
+
+void TAssignSpecification::BuildAssignTags(CText& tags) const {
+    tags = "";
+    for (uint32_t index = 0; index < items_.GetCount(); ++index) {
+        const TAssignItem& item = *items_.GetAt(index);
+        AssignTagFields fields;
+        ReadTextField(item.name, sizeof item.name, fields.name);
+        if (fields.name.IsEmpty()) continue;
+        fields.value = item.value;
+        ReadTextField(item.scope, sizeof item.scope, fields.scope);
+        ReadTextField(item.expiry, sizeof item.expiry, fields.expiry);
+        ReadTextField(item.path, sizeof item.path, fields.path);
+        ReadTextField(item.domain, sizeof item.domain, fields.domain);
+        fields.secure = item.secure != 0;
+        AppendAssignTag(fields, tags);
+    }
+}
+
+void TAssignSpecification::RebuildTags() {
+    CText tags;
+    BuildAssignTags(tags);
+    SetResultsHtml(tags);
 }

@@ -40,12 +40,22 @@ class TAssignSpecification : public TQuerySpecification {
     int16_t NextProperty(int32_t& id, int32_t& row) override;
     bool IsValidProperty(int32_t id, int32_t row) override;
     int16_t GetProperty(CText& text, int32_t id, int32_t row) override;
+    // A name or value written here is written into the stored tags too (the results HTML, which the tags of
+    // all assignments make); within a run of property writes, once when the run ends.
     int16_t SetProperty(const CText& text, int32_t id, int32_t row) override;
+    void BeginPropertyEdits() override;
+    void EndPropertyEdits() override;
+
+    // The tags of all assignments, in order.
+    void BuildAssignTags(CText& tags) const;
 
   private:
     int16_t ReadAssignItems(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length);
     std::vector<uint8_t> AssignItemBytes() const;
     TAssignItem* ItemOfRow(int32_t row) const;
+    void RebuildTags();
 
     TAssignItemArray items_;
+    bool editing_ = false;
+    bool tagsStale_ = false;  // while editing: an assignment changed since the tags were made
 };

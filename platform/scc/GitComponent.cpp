@@ -47,6 +47,21 @@ QString FolderOf(const QString& path) {
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
+// The name a project file stores for the repository: where its work tree lies as seen from the project's
+// folder ("." for the folder itself, ".." one folder up), so that every clone of the repository reads the
+// same name.
+QString ProjectNameOf(const QString& folder, const QString& root) {
+    const QString relative = QDir(QFileInfo(folder).canonicalFilePath()).relativeFilePath(root);
+    return relative.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(relative);
+}
+
+// Whether a stored project name names the repository at root for a project in folder. A name from before
+// names were relative is the work tree's absolute path.
+bool NamesRepository(const QString& named, const QString& folder, const QString& root) {
+    if (QDir::isAbsolutePath(named)) return QDir::cleanPath(named) == root;
+    return QDir::cleanPath(QFileInfo(folder).canonicalFilePath() + "/" + named) == root;
+}
+
 constexpr QFileDevice::Permissions kWriteBits =
     QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
@@ -112,14 +127,14 @@ HResult GitComponent::OpenProject(Window, char* user, char* projectName, const c
     }
     // A bound project names its repository: another repository around the folder is not that project.
     const QString named = TextOf(projectName);
-    if (!named.isEmpty() && QDir::cleanPath(named) != root) return MakeResult(kUnknownProject);
+    if (!named.isEmpty() && !NamesRepository(named, folder, root)) return MakeResult(kUnknownProject);
     const GitResult gitDir = GitRunner::Run(root, {"rev-parse", "--absolute-git-dir"});
     if (!gitDir.succeeded) return MakeResult(kUnknownProject);
     root_ = root;
     recordPath_ = QFile::decodeName(gitDir.output.trimmed()) + "/" + kCheckOutRecord;
     if (user && !*user) CopyText(user, kUserLength + 1, ConfiguredUser(root));
-    CopyText(projectName, kPathLength, root);
-    CopyText(auxPath, kPathLength, root);
+    CopyText(projectName, kPathLength, ProjectNameOf(folder, root));
+    CopyText(auxPath, kPathLength, ProjectNameOf(folder, root));
     return MakeResult(kOk);
 }
 
@@ -254,9 +269,25 @@ bool GitComponent::FastForwardToUpstream() const {
     return merged;
 }
 
+// The remote a branch without an upstream sends its first commits to: the only one, or "origin" among
+// several; empty when the repository has none (it is then the only repository there is).
+QString GitComponent::SharedRemote() const {
+    const GitResult remotes = GitRunner::Run(root_, {"remote"});
+    if (!remotes.succeeded) return QString();
+    const QStringList names = QString::fromUtf8(remotes.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (names.size() == 1) return names.first().trimmed();
+    return names.contains(QStringLiteral("origin")) ? QStringLiteral("origin") : QString();
+}
+
 bool GitComponent::PushToUpstream() const {
-    if (!HasUpstream()) return true;
-    const GitResult pushed = GitRunner::Run(root_, {"push", "-q"});
+    QStringList push{"push", "-q"};
+    if (!HasUpstream()) {
+        // A clone of an empty shared repository has no upstream yet: the first check-in makes it.
+        const QString remote = SharedRemote();
+        if (remote.isEmpty()) return true;
+        push << "-u" << remote << "HEAD";
+    }
+    const GitResult pushed = GitRunner::Run(root_, push);
     if (!pushed.succeeded)
         GitRunner::SetLastFailure(
             QStringLiteral("The check-in was committed here, but the remote did not take it:\n") +
@@ -410,7 +441,7 @@ HResult GitComponent::GetProjectPath(Window, char* user, char* projectName, char
     const QString folder = FolderOf(TextOf(localPath));
     if (!QFileInfo(folder).isDir()) return MakeResult(kInvalidFilePath);
     const QString root = RepositoryOf(folder);
-    const QString project = root.isEmpty() ? QFileInfo(folder).canonicalFilePath() : root;
+    const QString project = root.isEmpty() ? QStringLiteral(".") : ProjectNameOf(folder, root);
     if (isNew) *isNew = root.isEmpty() ? 1 : 0;
     if (user && !*user) CopyText(user, kUserLength + 1, ConfiguredUser(folder));
     CopyText(projectName, kPathLength, project);

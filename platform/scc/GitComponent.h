@@ -76,7 +76,9 @@ class GitComponent final : public scc::IComponent {
     bool HasUpstream() const;
     // Brings the branch up to its upstream when it has one: forward only, else a failure that says why.
     bool FastForwardToUpstream() const;
-    // Sends the branch's commits to its upstream when it has one; a refusal is a failure.
+    QString SharedRemote() const;
+    // Sends the branch's commits to its upstream, which a branch without one gets on the shared remote;
+    // a refusal is a failure.
     bool PushToUpstream() const;
     // Applies a command to the files: the answer is a facility-14 result.
     template <typename Operation>

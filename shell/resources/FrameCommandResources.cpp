@@ -28,11 +28,9 @@ const StringResource kStrings[] = {
     {IDS_NO_ASSOCIATION, "No application is associated with the specified file for this operation."},
     {IDS_NO_WEB_ADDRESS, "The link file names no web address."},
     {IDS_HELP_INFO_TEXT,
-     "If .htm and .html files are associated with a web browser such as Netscape Navigator or Microsoft "
-     "Internet Explorer, click OK to launch the help file in your browser.\n\nIf .htm and .html files are "
-     "NOT "
-     "associated with a web browser, you must launch your web browser and open the file:\n\"%1\"\n\nYou may "
-     "want to bookmark the help page for future reference."},
+     "If .htm and .html files are associated with a web browser, click OK to launch the help file in your "
+     "browser.\n\nIf .htm and .html files are NOT associated with a web browser, you must launch your web "
+     "browser and open the file:\n\"%1\"\n\nYou may want to bookmark the help page for future reference."},
 
     {IDS_CONVERT_TEXT_TITLE, "Convert Text File"},
     {IDS_CONVERT_TEXT_FILTER,

@@ -269,6 +269,30 @@ TEST_F(TreeEditingTest, TheDestinationOfABranchIsNotDeleted) {
     EXPECT_TRUE(Tree().DeleteSelection());
 }
 
+// The Delete command (the Delete key's), asked or not, refused because the action is a Branch's destination:
+// the file stays unmarked.
+TEST_F(TreeEditingTest, TheDeleteCommandRefusedForABranchDestinationLeavesTheFileUnmarked) {
+    QTreeWidgetItem* jump = Add(21, "Jump");
+    auto* branch = dynamic_cast<TBranchSpecification*>(CActionTreeCtrl::ItemOf(jump)->GetSpecification());
+    ASSERT_NE(branch, nullptr);
+    branch->DestinationAction() = CText("G2");
+    Tree().setFocus();
+    answer = IDYES;
+    for (const Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(held));
+        HoldKeys(held);
+        document.SetModifiedFlag(false);
+        const QStringList before = TreeOutline();
+        Select({g2});
+        EXPECT_FALSE(Tree().ConfirmAndDelete()) << "the command's caller marks the file on true";
+        Select({g2});
+        Tree().OnEditCommand(AppIds::ID_EDIT_CLEAR);
+        EXPECT_EQ(TreeOutline(), before);
+        EXPECT_FALSE(document.IsModified());
+    }
+}
+
 TEST_F(TreeEditingTest, DeleteAsksFirst) {
     Tree().setFocus();
     Select({a});

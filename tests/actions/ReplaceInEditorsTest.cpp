@@ -1,6 +1,7 @@
 #include "EditorSweepSupport.h"
 #include "shell/DataSourceBrowserDouble.h"
 
+#include "actions/AssignActionWindow.h"
 #include "app/ActionEditors.h"
 #include "controls/JoinDialogs.h"
 #include "editors/EditorWindows.h"
@@ -12,6 +13,7 @@
 #include "model/specs/MailSpecification.h"
 #include "model/specs/ScriptSpecification.h"
 #include "platform/DialogControls.h"
+#include "platform/ModelText.h"
 #include "shell/DocTemplates.h"
 #include "shell/resources/AppFileIds.h"
 
@@ -349,6 +351,65 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
             owner->OnCloseDocument();
             FlushDeletes();
         }
+    }
+}
+
+// An Assign action keeps its assignments twice: as rows and as the tags made from them. Replace All through
+// the file, with no editor open, changes both together, and the editor opened afterwards shows rows whose
+// tags are the ones stored.
+TEST_F(ReplaceInEditorsTest, ReplaceAllChangesAnAssignmentAndItsStoredTagTogether) {
+    const struct {
+        const char* find;
+        const char* replacement;
+    } cases[] = {
+        {"<@ARG visitor>", "<@ARG kunde>"},  // a value
+        {"guest9", "kunde9"},                // a name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        CWinQueryDocument* owner = OpenCopy("actions/assign.vaf");
+        ASSERT_NE(owner, nullptr);
+        CActionItem* item = ActionNamed(owner, "Remember");
+        ASSERT_NE(item, nullptr);
+        auto* specification = dynamic_cast<TAssignSpecification*>(item->GetSpecification());
+        ASSERT_NE(specification, nullptr);
+        auto* actions = dynamic_cast<CActionsWindow*>(owner->GetView());
+        actions->OpenAction(item);
+        auto* editor = dynamic_cast<CAssignActionWindow*>(item->GetEditorWindow());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->Grid().SetCellText(0, CAssignGridListCtrl::kNameColumn, "guest9"));
+        ASSERT_TRUE(editor->Grid().SetCellText(0, CAssignGridListCtrl::kValueColumn, "<@ARG visitor>"));
+        editor->SaveAction();
+        editor->CloseFrame();
+        FlushDeletes();
+        CText tags;
+        specification->GetResultsHtml(tags);
+        const QString before = TextToString(tags);
+        ASSERT_TRUE(before.contains("'guest9'") && before.contains("<@ARG visitor>")) << before.toStdString();
+
+        MessageBoxRecorder boxes;
+        CReplaceDialog dialog;
+        dialog.SetSearchScope(nullptr, nullptr, owner);
+        EXPECT_EQ(ReplaceAll(dialog, c.find, c.replacement, boxes), CountMessage(1));
+        specification->GetResultsHtml(tags);
+        QString expected = before;
+        expected.replace(c.find, c.replacement);
+        EXPECT_EQ(TextToString(tags), expected) << "the stored tag follows its row";
+
+        // Opened and closed untouched, then saved and read again: rows and tags still agree.
+        actions->OpenAction(item);
+        editor = dynamic_cast<CAssignActionWindow*>(item->GetEditorWindow());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->BuildAssignTags(), expected);
+        editor->CloseFrame();
+        FlushDeletes();
+        ASSERT_TRUE(owner->DoFileSave());
+        const QByteArray saved = FileBytes(path_);
+        EXPECT_EQ(saved.count(c.find), 0);
+        EXPECT_EQ(saved.count(c.replacement), 2) << "the row and its tag";
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
     }
 }
 

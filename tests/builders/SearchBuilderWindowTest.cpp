@@ -495,6 +495,36 @@ TEST_F(SearchBuilderWindowTest, ARecordListOfTwoJoinedTablesBuilds) {
     EXPECT_EQ(Find("RecordDetail"), nullptr);
 }
 
+// Tables an owner holds, as a PostgreSQL schema's: the catalog names them "public.customers" while their
+// columns name them "customers". The second table dropped asks for its join, the Joins page proposes the
+// join on the column both tables have, and Build Actions builds the list and the detail over them.
+TEST_F(SearchBuilderWindowTest, TwoJoinedTablesOfAnOwnerBuildTheListAndTheDetail) {
+    catalog.tables.clear();
+    catalog.AddTable("public", "customers", {{"customer_id", "long", 0, true}, {"name", "vcha", 60}});
+    catalog.AddTable("public", "orders", {{"order_id", "long", 0, true}, {"customer_id", "long"}});
+    CJoinInfo* join = DropTwoJoinedTables(CSearchBuilderTabWnd::kRecordList, CSearchBuilderView::kSearchSide);
+    ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
+    EXPECT_EQ((join->GetLeftTable() + "." + join->GetLeftColumn() + "=" + join->GetRightTable() + "." +
+               join->GetRightColumn())
+                  .toStdString(),
+              "public.orders.customer_id=public.customers.customer_id");
+    window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->GeneralPage()->GetColumnList();
+    auto payload = std::make_unique<CDataSourceDragList>();
+    payload->AddTable(FindCurrentTable("public.customers"));
+    payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+    PostColumnsDrop(list, std::move(payload));
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    ASSERT_GT(window->GetDocument()->detailsInfo.columns.GetCount(), 0);
+
+    ModalAnswer<CNotJoinedTablesDlg> notJoined([](CNotJoinedTablesDlg& dialog) { dialog.accept(); });
+    window->BuildActions();
+    EXPECT_EQ(notJoined.shown, 0);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_NE(Find("RecordList"), nullptr) << Children(item->GetTreeNode()).join(", ").toStdString();
+    EXPECT_NE(Find("RecordDetail"), nullptr);
+}
+
 // A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
 // both tables with that join, and the search side stays without either.
 TEST_F(SearchBuilderWindowTest, ATableJoinedOnTheDetailPaneReachesTheBuiltDetailSearch) {

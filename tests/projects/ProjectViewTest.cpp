@@ -106,6 +106,30 @@ TEST_F(ProjectViewTest, AProjectReadsAndWritesBackByteForByte) {
     EXPECT_EQ(ReadBytes(site_), ReadBytes(Fixture("site.vep")));
 }
 
+// A property's value ends at its line end, whatever the line end: blanks and tabs before it are the value's
+// and come back as they were.
+TEST_F(ProjectViewTest, APropertyValueKeepsItsTrailingBlanksThroughAnOpenAndASave) {
+    for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        SCOPED_TRACE(lineEnd.size());
+        QByteArray bytes = ReadBytes(Fixture("site.vep"));
+        bytes.replace("\r\n", lineEnd);
+        const qsizetype at = bytes.indexOf("#Prop");
+        ASSERT_GE(at, 0);
+        bytes.insert(at, "#Prop Greeting hello  " + lineEnd + "#Prop Tabbed x\t" + lineEnd);
+        WriteBytes(site_, bytes);
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        ASSERT_NE(view.Properties().GetValue("Greeting"), nullptr);
+        EXPECT_EQ(*view.Properties().GetValue("Greeting"), "hello  ");
+        ASSERT_NE(view.Properties().GetValue("Tabbed"), nullptr);
+        EXPECT_EQ(*view.Properties().GetValue("Tabbed"), "x\t");
+        ASSERT_TRUE(view.SaveProjectFile());
+        const QByteArray saved = ReadBytes(site_);
+        EXPECT_TRUE(saved.contains("#Prop Greeting hello  " + lineEnd)) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("#Prop Tabbed x\t" + lineEnd)) << saved.toStdString();
+    }
+}
+
 TEST_F(ProjectViewTest, LineFeedsAloneReadCompletelyAndATruncatedFileStaysUntouched) {
     QByteArray lf = ReadBytes(Fixture("site.vep"));
     lf.replace("\r\n", "\n");

@@ -329,6 +329,19 @@ TEST_F(SnippetPaneTest, NewSnippetDialogRefusesForbiddenCharactersAndTakenNames)
     EXPECT_EQ(dialog.GetName(), "Fresh");
 }
 
+// The dialog opens with the proposed name selected in its focused field: typing replaces it.
+TEST_F(SnippetPaneTest, NewSnippetDialogOpensWithTheProposedNameSelectedForTyping) {
+    CNewSnippetDialog dialog(root_, &View(), QString());
+    dialog.show();
+    QLineEdit* edit = dialog.NameEdit();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->hasFocus(); })) << "the name field takes the focus";
+    EXPECT_EQ(edit->selectedText(), "Untitled");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, "H");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(edit->text(), "H");
+    dialog.reject();
+}
+
 // ---- in the running program ----
 
 class SnippetsInAppTest : public StartedAppTest {

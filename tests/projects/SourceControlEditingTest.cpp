@@ -7,6 +7,7 @@
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
 #include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
 #include "shell/AppTestSupport.h"
@@ -63,6 +64,7 @@ class SourceControlEditingTest : public GitRepositoryFixture {
         program_.End();
         RemoveEditorWindows();
         client_.CloseProject(0);
+        GitRepositoryFixture::TearDown();
     }
 
     // Adds the file to source control, not kept checked out: it turns read-only.
@@ -227,6 +229,45 @@ TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCa
     ASSERT_EQ(commands.CheckInFiles({page}, nullptr, false, true), 1);
     EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_EQ(Git(remote_, {"show", "main:index.htm"}), "xfrom elsewhere");
+}
+
+// Check In of a file whose window holds unsaved edits saves it first. When another program changed the file
+// meanwhile, the question whether to save over it answers No on Enter, and No ends the check-in: nothing is
+// committed and the edit stays in the window.
+TEST_F(SourceControlEditingTest, ADeclinedSaveBeforeACheckInEndsIt) {
+    const QString page = File("page.htm");
+    WriteFile(page, "hello");
+    const int32_t notKept = 0;
+    QString comment;
+    ASSERT_EQ(client_.Add(&window_, {page}, nullptr, true, comment, &notKept, nullptr), kOk);
+    Publish();
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);
+    CTextEditDocument* document = OpenText(page);
+    ASSERT_NE(document, nullptr);
+    Type(document, QStringLiteral("x"));
+    const QDateTime modified = QFileInfo(page).lastModified();
+    WriteFile(page, "hellp");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    const QByteArray head = Git(work_, {"rev-parse", "HEAD"});
+
+    QList<uint32_t> styles;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        styles << request.style;
+        return IDNO;
+    });
+    const int result = commands.CheckInFiles({page}, nullptr, false, true);
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(styles.size(), 1) << "one question, the save's";
+    EXPECT_EQ(styles[0] & MB_DEFBUTTON_MASK, MB_DEFBUTTON2) << "No answers Enter";
+    EXPECT_EQ(Git(work_, {"rev-parse", "HEAD"}), head) << "nothing was checked in";
+    EXPECT_EQ(ReadFile(page), "hellp");
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(client_.IsCheckedOutByUser(page));
 }
 
 // Another program rewrites an open file with other bytes of the same size and gives it back its old

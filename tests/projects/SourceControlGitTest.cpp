@@ -112,6 +112,48 @@ TEST_F(SourceControlGitTest, CheckInKeepsFilesCheckedOutWhenAsked) {
     EXPECT_EQ(Git(work_, {"log", "-1", "--format=%B"}).trimmed(), "Check in");
 }
 
+// A clone of a shared repository that holds no commit yet has no upstream: its first check-in makes one
+// and reaches the shared repository.
+TEST_F(SourceControlGitTest, TheFirstCheckInOfACloneOfAnEmptySharedRepositoryReachesIt) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("page.htm"), "one");
+    const int32_t notKept = 0;
+    ASSERT_EQ(client_.Add(&window_, {File("page.htm")}, nullptr, true, comment_, &notKept, nullptr), kOk);
+    ASSERT_EQ(client_.CheckOut(&window_, {File("page.htm")}, nullptr, true, comment_, 0, nullptr), kOk);
+    WriteFile(File("page.htm"), "two");
+    ASSERT_EQ(client_.CheckIn(&window_, {File("page.htm")}, nullptr, true, comment_, 0, nullptr), kOk);
+    EXPECT_EQ(Git(remote_, {"show", "main:page.htm"}), "two");
+    EXPECT_EQ(Git(work_, {"rev-parse", "--abbrev-ref", "@{upstream}"}).trimmed(), "origin/main");
+}
+
+// The project name a project file stores is the same in every clone of the repository, and opens the
+// project in any of them; a name stored as an absolute path still names only the repository there.
+TEST_F(SourceControlGitTest, AProjectBoundInOneCloneOpensUnderTheSameNameInAnother) {
+    ASSERT_TRUE(QDir().mkpath(File("site")));
+    WriteFile(File("site/site.vep"), "project");
+    ASSERT_EQ(Open(work_), kOk);
+    AddAndPublish({File("site/site.vep")});
+    ASSERT_EQ(client_.CloseProject(0), kOk);
+    const QString other = temporary_.path() + "/elsewhere/other";
+    ASSERT_TRUE(QDir().mkpath(other));
+    Git(temporary_.path(), {"clone", "-q", remote_, other});
+
+    QString names[2];
+    const QString clones[2] = {work_, other};
+    for (int index = 0; index < 2; ++index) {
+        QString user, local = clones[index] + "/site/site.vep", aux;
+        int32_t isNew = 1;
+        ASSERT_EQ(client_.GetProjectPath(&window_, user, names[index], local, aux, false, &isNew), kOk);
+        EXPECT_EQ(aux, names[index]);
+    }
+    EXPECT_EQ(names[0], "..");
+    EXPECT_EQ(names[1], names[0]);
+    EXPECT_EQ(Open(other + "/site", 0, names[0]), kOk);
+    EXPECT_TRUE(client_.GetFileStatus(other + "/site/site.vep") & kControlled);
+    EXPECT_EQ(client_.CloseProject(0), kOk);
+    EXPECT_EQ(Open(other + "/site", 0, work_), kUnknownProject);
+}
+
 TEST_F(SourceControlGitTest, GetLatestBringsChangePushedFromAnotherClone) {
     ASSERT_EQ(Open(work_), kOk);
     WriteFile(File("shared.txt"), "mine");
@@ -229,7 +271,7 @@ TEST_F(SourceControlGitTest, ProjectIsTheRepositoryHoldingTheFolder) {
     int32_t isNew = 1;
     EXPECT_EQ(client_.GetProjectPath(&window_, user, name, local, aux, false, &isNew), kOk);
     EXPECT_EQ(isNew, 0);
-    EXPECT_EQ(name, QFileInfo(loose).canonicalFilePath());
+    EXPECT_EQ(name, ".");
     EXPECT_EQ(user, "Test User");
     EXPECT_EQ(client_.CloseProject(0), kOk);
     EXPECT_EQ(client_.CloseProject(0), kProjectNotOpen);

@@ -108,9 +108,9 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
     BindProject();
     const QByteArray text = ReadFile(project_);
     EXPECT_TRUE(text.contains("#Prop Scc_Provider Git\r\n")) << text.toStdString();
-    EXPECT_TRUE(
-        text.contains("#Prop Scc_ProjName " + QFile::encodeName(QFileInfo(work_).canonicalFilePath())));
-    EXPECT_TRUE(text.contains("#Prop Scc_LocalPath "));
+    // The repository as seen from the project's folder: the same in every clone.
+    EXPECT_TRUE(text.contains("#Prop Scc_ProjName .\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("#Prop Scc_LocalPath .\r\n"));
     EXPECT_EQ(Tracked(), "page.htm\nsite.vep\nwith blank.txt\n") << answers_.texts.join("|").toStdString();
     EXPECT_TRUE(view_->CheckBoxesShown());
     EXPECT_EQ(Git(work_, {"log", "--format=%B"}).trimmed(), "First version");

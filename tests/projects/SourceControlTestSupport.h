@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vessa_test {
 
@@ -96,6 +99,13 @@ class GitRepositoryFixture : public ::testing::Test {
         WriteFile(root + "/gitconfig",
                   "[init]\n\tdefaultBranch = main\n[user]\n\tname = Test User\n"
                   "\temail = test@example.invalid\n");
+        // Git reads the home and configuration folders too (ignore rules, attributes, credentials): both
+        // are the test's own while it runs.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            saved_.emplace_back(
+                name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qputenv(name, QFile::encodeName(root));
+        }
         qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(root + "/gitconfig"));
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
         qputenv("GIT_AUTHOR_NAME", "Test User");
@@ -106,6 +116,10 @@ class GitRepositoryFixture : public ::testing::Test {
         work_ = root + "/work";
         Git(root, {"init", "-q", "--bare", remote_});
         Git(root, {"clone", "-q", remote_, work_});
+    }
+
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) value ? qputenv(name, *value) : qunsetenv(name);
     }
 
     // Makes the work tree's branch track the remote, once something is committed.
@@ -125,6 +139,9 @@ class GitRepositoryFixture : public ::testing::Test {
     QTemporaryDir temporary_;
     QString remote_;
     QString work_;
+
+  private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
 }  // namespace vessa_test

@@ -587,4 +587,51 @@ TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsolute
     }
 }
 
+// A target read in a form this program does not write is written back in that form while it stays as it
+// was: another drive's path, a network path and a path relative to the file's folder. A relative one moves
+// to the codec's form once the file is saved elsewhere, as a target the user chose does.
+TEST_F(WinQueryDocumentTest, BranchTargetsLeftAsTheyWereKeepTheFormTheyWereReadIn) {
+    const struct {
+        const char* stored;
+        const char* elsewhere;  // written by a save into the folder "deploy"
+    } cases[] = {
+        {"D:Web:other.vaf", "D:Web:other.vaf"},
+        {"C:\\Web\\other.vaf", "C:\\Web\\other.vaf"},
+        {"\\\\server\\share\\x.vaf", "\\\\server\\share\\x.vaf"},
+        {"other.vaf", "::other.vaf"},
+        {":other.vaf", "::other.vaf"},
+    };
+    FakeActionsWindow tree;  // outlives the document
+    TestQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    std::vector<std::unique_ptr<TBranchSpecification>> branches;
+    std::vector<std::unique_ptr<FakeActionItem>> items;
+    for (const auto& c : cases) {
+        branches.push_back(std::make_unique<TBranchSpecification>());
+        branches.back()->DestinationPath() = CText(c.stored);
+        items.push_back(std::make_unique<FakeActionItem>(action_type::kBranch, branches.back().get()));
+        tree.items.push_back(items.back().get());
+    }
+    document.SetActionsWindow(&tree);
+    document.MakeBranchPathsAbsolute();  // as after reading the file
+    std::vector<QString> whileWriting;
+    document.makeFile = [&] {
+        whileWriting.clear();
+        for (const auto& branch : branches) whileWriting.push_back(TextToString(branch->DestinationPath()));
+        return std::make_unique<TDataFile>();
+    };
+
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+    ASSERT_EQ(whileWriting.size(), std::size(cases));
+    for (size_t index = 0; index < std::size(cases); ++index)
+        EXPECT_EQ(whileWriting[index], cases[index].stored) << "saved in place: " << cases[index].stored;
+
+    ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
+    ASSERT_TRUE(document.DoSave(Folder() + "/deploy/shop.vaf"));
+    ASSERT_EQ(whileWriting.size(), std::size(cases));
+    for (size_t index = 0; index < std::size(cases); ++index)
+        EXPECT_EQ(whileWriting[index], cases[index].elsewhere) << cases[index].stored;
+}
+
 }  // namespace
