@@ -46,6 +46,10 @@ bool HtmlEncodingChanges(std::string_view text);
 enum class HeaderAssignment { kNone, kRequest, kConfigured };
 HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope);
 
+// Whether value holds a NUL byte, which no reader of a number takes; when it does, an error record names the
+// tag.
+bool RefusesNul(TRequestContext& context, const char* tagName, std::string_view value);
+
 // The scope name ("user", "local", "cookie", "domain") of a scope given as one of the request's keys; any
 // other scope as it is.
 CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context);

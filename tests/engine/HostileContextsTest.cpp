@@ -393,4 +393,32 @@ TEST_F(HostileComparisons, ABranchReadsAStarInAValueAsItsOwnByte) {
     }
 }
 
+// A counter or timer value holding a NUL is refused with an error record, as every reader of a number refuses
+// one.
+TEST_F(HostileContexts, ACounterOrTimerRefusesANulWithAnErrorRecord) {
+    const struct {
+        const char* page;
+        std::string value;
+        std::vector<int32_t> errors;
+    } cases[] = {
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12", {}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12\0x"s, {-8}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=1><@NEXTVAL n SCOPE=local STEP=\"<@ARG q>\">", "2", {}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=1><@NEXTVAL n SCOPE=local STEP=\"<@ARG q>\">", "2\0x"s, {-8}},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\">", "500", {}},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\">", "500\0x"s, {-8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + (" with " + c.value));
+        request = NewRequest();
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request->AddSearchArgument(CText("q"), value);
+        Expand(c.page);
+        EXPECT_EQ(ErrorNumbers(), c.errors);
+        for (const TErrorRecord& error : request->GetErrors())
+            EXPECT_NE((std::string(error.message) + error.detail).find("NUL"), std::string::npos);
+    }
+}
+
 }  // namespace
