@@ -135,13 +135,10 @@ void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, con
     ApplyFormatAttribute(&context, output, Chars(buffer), nullptr, tagName);
 }
 
-HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope) {
+bool NamesHttpHeader(const CText& name) {
     CText bare(name), key;
     TEngineServerState::SplitScopedName(bare, key);
-    if (!IsWord(bare, "httpHeader")) return HeaderAssignment::kNone;
-    const CText& given = scope.IsEmpty() ? key : scope;
-    return IsWord(given, "system") || IsWord(given, "sys") ? HeaderAssignment::kConfigured
-                                                           : HeaderAssignment::kRequest;
+    return IsWord(bare, "httpHeader");
 }
 
 bool RefusesNul(TRequestContext& context, const char* tagName, std::string_view value) {
