@@ -1,7 +1,7 @@
 #include "engine/EngineRequestContext.h"
 
 #include "datasources/calc/CalcEvaluator.h"
-
+#include "datasources/format/TextView.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
@@ -335,13 +335,18 @@ void TEngineRequestContext::SendHttpHeader() {
     if (headerSent_) return;
     CText header;
     ReadConfiguration("httpHeader", header);
-    // Request data in a value assigned at run time is never scanned again.
-    CText name("httpHeader"), scope;
-    VariableStore* store = nullptr;
-    serverState_.LookupVariable(this, name, scope, nullptr, &store);
-    if (IsWord(scope, "system")) ExpandMetaTags(header, -1, 0, kHeaderValueEncoding, 1, 0);
+    if (IsConfiguredMarkup("httpHeader", header)) ExpandMetaTags(header, -1, 0, kHeaderValueEncoding, 1, 0);
     WriteToClient(Chars(header), header.GetCharacterCount());
     headerSent_ = true;
+}
+
+bool TEngineRequestContext::IsConfiguredMarkup(const char* name, const CText& value) {
+    // Without an '@' there is no tag and no "@@" reference to expand.
+    if (ViewOf(value).find('@') == std::string_view::npos) return false;
+    CText lookedUp(name), scope;
+    VariableStore* store = nullptr;
+    serverState_.LookupVariable(this, lookedUp, scope, nullptr, &store);
+    return IsWord(scope, "system") && !serverState_.IsSetByRequest(name, ViewOf(value));
 }
 
 void TEngineRequestContext::BeginBlockingCall() {

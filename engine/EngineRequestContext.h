@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "engine/ScriptHeaderNames.h"
 #include "engine/VariableSlots.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
@@ -147,6 +147,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // PUSH) may send its part so far. Every other text (an SQL statement, a mail, a script, a header, a
     // condition) is expanded whole with ExpandMetaTags and reaches its use as one piece.
     void ExpandPage(CText& page);
+    // Expands a script's source as ExpandMetaTags does, keeping for the script's run the header names its
+    // own text writes.
+    void ExpandScriptSource(CText& script, int32_t endPosition, uint8_t rowPrepass, int32_t bodyText,
+                            uint8_t sqlEncode);
     // The parsed form of text, found once for a text expanded again and again (a loop's body); null for a
     // text without tags.
     std::shared_ptr<const ParsedText> ParsedFormOfText(const CText& text);
@@ -259,21 +263,19 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void* GetServerInfo();
     TServerState* GetServerState() final;
     TEngineServerState& GetEngineServerState() const { return serverState_; }
-    // Sends the header once: the configuration's "httpHeader" is markup, expanded as a header value; a value
-    // assigned while a request ran was expanded when it was assigned and goes out as it stands.
+    // Sends the header once: the configuration's "httpHeader" as the administrator set it is markup, expanded
+    // as a header value; a value assigned while a request ran, in any scope, was expanded when it was
+    // assigned and goes out as it stands.
     void SendHttpHeader();
-    // Empties a header value that holds a line break (it would start a header line of its own), or, while a
-    // header for the configuration is assigned, a tag (it would be expanded again on every request), with a
+    // Whether value, read as the setting name, is the administrator's markup: found in the system scope and
+    // not what a request stored there. Any other value of a setting read as markup is its text.
+    bool IsConfiguredMarkup(const char* name, const CText& value);
+    // Empties a header value that holds a line break (it would start a header line of its own), with a
     // warning in the log.
     void KeepOnHeaderLine(CText& value);
-    void WarnHeaderValueLeftOut();
-    // Set while a value assigned to the configuration's header is expanded.
-    void SetAssigningConfiguredHeader(bool assigning) { assigningConfiguredHeader_ = assigning; }
-    // Data that reached a script holding a line break or a tag (a tag's output in its source, a variable it
-    // read): a header the script sets may not carry it, since the script's string no longer tells its own
-    // text from the data in it. A tag counts only in the configuration's header, which is expanded again.
-    void NoteScriptData(std::string_view value);
-    bool CarriesScriptData(std::string_view header, bool configured) const;
+    // Whether the running script may set header as the HTTP header: its lines are the script's own
+    // (ScriptHeaderNames). When it may not, an error record says so.
+    bool AdmitsScriptHeader(std::string_view header);
     void BeginBlockingCall();
     bool EndBlockingCall();
     void SetCurrentSql(const CText& sql) final { sqlText_ = sql; }
@@ -314,6 +316,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& GetAlternativeUserKeyTemplate() const { return alternativeUserKeyTemplate_; }
     // The user key as GetUserKey gives it, without a copy.
     const CText& UserKey();
+    // Expands a user key template, unless it is the text a request stored as the setting.
+    void ExpandTemplate(const char* setting, CText& text);
     // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
     bool UserKeyKnown() const {
         return !userKey_.IsEmpty() || (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty());
@@ -621,10 +625,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     ExecutionFrame* executionStack_ = nullptr;
     uint32_t temporaryNameCounter_ = 0;
     bool outputProtected_ = false;
-    bool assigningConfiguredHeader_ = false;
-    std::unordered_set<std::string> scriptData_;
-    size_t scriptDataBytes_ = 0;
-    bool scriptDataUncounted_ = false;  // more was noted than is kept: every header with a break is refused
+    // The last script source expanded, with the header names its own text writes (before any value was put
+    // in it), for the run of that script; and the names of the script that runs.
+    struct ExpandedScript {
+        std::string text;
+        ScriptHeaderNames headerNames;
+    };
+    std::optional<ExpandedScript> expandedScript_;
+    const ScriptHeaderNames* runningScriptHeaderNames_ = nullptr;
+    bool expandingScriptSource_ = false;
     CText sqlText_;
     std::map<std::string, std::string, NoCaseLess> assigned_;
     // The object references this request made, by their text.

@@ -3,7 +3,9 @@
 
 #include "engine/EngineServerState.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "datasources/format/TextView.h"
@@ -438,7 +440,10 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
     if (request != nullptr && request->IsObjectReference(value)) {
         if (system && (status = CheckConfigurationPassword(request, resolvedName)) != kOk) return status;
         status = AssignArray(request, system ? localStore_ : *store, resolvedName, resolvedScope, value);
-        if (status == kOk && system) WriteConfigurationFiles(request, resolvedName);
+        if (status == kOk && system) {
+            NoteSetByRequest(resolvedName);
+            WriteConfigurationFiles(request, resolvedName);
+        }
         return status;
     }
     if (system) {
@@ -449,7 +454,10 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
         }
         status = StoreScalar(nullptr, localStore_, resolvedName, resolvedScope, Chars(stored),
                              stored.GetCharacterCount(), nullptr);
-        if (request != nullptr) WriteConfigurationFiles(request, resolvedName);
+        if (request != nullptr) {
+            NoteSetByRequest(resolvedName);
+            WriteConfigurationFiles(request, resolvedName);
+        }
         return status;
     }
     return StoreScalar(request, *store, resolvedName, resolvedScope, Chars(value), value.GetCharacterCount(),
@@ -473,7 +481,10 @@ int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const
     }
     status = StoreScalar(nullptr, localStore_, resolvedName, resolvedScope, Chars(stored),
                          stored.GetCharacterCount(), nullptr);
-    if (request != nullptr) WriteConfigurationFiles(request, resolvedName);
+    if (request != nullptr) {
+        NoteSetByRequest(resolvedName);
+        WriteConfigurationFiles(request, resolvedName);
+    }
     return status;
 }
 
@@ -588,7 +599,53 @@ int16_t TEngineServerState::CheckArrayChange(TEngineRequestContext& request, con
 void TEngineServerState::ArrayChanged(TEngineRequestContext& request, const CText& name,
                                       const Variable& array) {
     NoteWriteOf(name);
-    if (IsSystemKey(CText(array.UserReference().c_str()))) WriteConfigurationFiles(&request, name);
+    if (!IsSystemKey(CText(array.UserReference().c_str()))) return;
+    NoteSetByRequest(name);
+    WriteConfigurationFiles(&request, name);
+}
+
+namespace {
+
+// The settings whose system value is read as markup and expanded.
+bool IsMarkupSetting(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"httpHeader", "userKey", "altuserKey", "APrefix", "ASuffix",
+                                                  "RPrefix",    "RSuffix", "CPrefix",    "CSuffix"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [&](std::string_view known) { return IsWord(name, known); });
+}
+
+}  // namespace
+
+std::unique_ptr<Variable> TEngineServerState::SystemVariable(std::string_view name) {
+    std::unique_ptr<Variable> variable;
+    StoreLock lock(localStore_);
+    localStore_.GetVariable(std::string(name).c_str(), kSystemKey, &variable);
+    return variable;
+}
+
+void TEngineServerState::NoteSetByRequest(const CText& name) {
+    // A subscript writes a cell of an array of that name.
+    const std::string_view bare = ViewOf(name).substr(0, ViewOf(name).find('['));
+    if (!IsMarkupSetting(bare)) return;
+    const std::unique_ptr<Variable> stored = SystemVariable(bare);
+    if (stored == nullptr) return;
+    std::lock_guard<std::mutex> lock(setByRequestMutex_);
+    setByRequest_[std::string(bare)] = stored->GetSerial();
+}
+
+bool TEngineServerState::IsSetByRequest(std::string_view name, std::string_view value) {
+    int32_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(setByRequestMutex_);
+        const auto noted = setByRequest_.find(std::string(name));
+        if (noted == setByRequest_.end()) return false;
+        serial = noted->second;
+    }
+    // The store stamps each write: a value written since, by the host, is not the request's.
+    const std::unique_ptr<Variable> current = SystemVariable(name);
+    if (current == nullptr || current->GetSerial() != serial) return false;
+    const auto* scalar = dynamic_cast<const Scalar*>(current.get());
+    return scalar == nullptr || std::string_view(scalar->GetData(), scalar->GetLength()) == value;
 }
 
 int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText& name, const CText& scope) {

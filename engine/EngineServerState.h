@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,6 +117,10 @@ class TEngineServerState : public TServerState {
     // And what the assignment does after: the configuration written for the system scope.
     void ArrayChanged(TEngineRequestContext& request, const CText& name, const Variable& array);
     static bool IsConfigurationName(const CText& scope, const CText& name);
+    // Whether the system setting name was last written by a request and value is what it holds (any value
+    // when it is an array). The settings read as markup (the header, the user key templates, the affixes of
+    // an array) are expanded only as the administrator configured them: a request's value is its text.
+    bool IsSetByRequest(std::string_view name, std::string_view value);
     int32_t GetDebugMode(TRequestContext* context);
     DebugModeStamp GetDebugModeStamp() const {
         return {debugModeWrites_.load(), userStore_.GetClockUnit(), localStore_.GetClockUnit()};
@@ -213,6 +218,10 @@ class TEngineServerState : public TServerState {
     void WriteBack(const char* name, const CText& value);
     // Moves the debug mode's stamp on after a write that may change what "debugMode" reads.
     void NoteWriteOf(const CText& name);
+    // Remembers a request's write of the system setting name, when it is one read as markup, by the stamp
+    // the store gave the variable.
+    void NoteSetByRequest(const CText& name);
+    std::unique_ptr<Variable> SystemVariable(std::string_view name);
     // The value of a system setting that is not set: the site folder for "fileRoot" and "dllRoot".
     bool GetDefaultSetting(const CText& name, CText& value) const;
     // The site folder, then the folders of "includeFolders".
@@ -250,6 +259,8 @@ class TEngineServerState : public TServerState {
     std::atomic<bool> transactionBlocking_{false};
     std::atomic<uint32_t> randomSeed_{0};
     std::mutex configurationMutex_;
+    std::mutex setByRequestMutex_;
+    std::map<std::string, int32_t, NoCaseLess> setByRequest_;
 
     // Recursive: an error reported while a cache operation runs may flush the caches.
     mutable std::recursive_mutex cacheMutex_;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
+#include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
 #include "foundation/EncodeDecode.h"
@@ -133,11 +135,15 @@ void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, con
     ApplyFormatAttribute(&context, output, Chars(buffer), nullptr, tagName);
 }
 
-HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope) {
+bool NamesHttpHeader(const CText& name) {
     CText bare(name), key;
     TEngineServerState::SplitScopedName(bare, key);
-    if (!IsWord(bare, "httpHeader")) return HeaderAssignment::kNone;
-    const CText& given = scope.IsEmpty() ? key : scope;
-    return IsWord(given, "system") || IsWord(given, "sys") ? HeaderAssignment::kConfigured
-                                                           : HeaderAssignment::kRequest;
+    return IsWord(bare, "httpHeader");
+}
+
+bool RefusesNul(TRequestContext& context, const char* tagName, std::string_view value) {
+    if (value.find('\0') == std::string_view::npos) return false;
+    context.ReportError(engine_status::kInvalidValue,
+                        (std::string(tagName) + ": a value holds a NUL byte").c_str());
+    return true;
 }

@@ -40,11 +40,12 @@ void EncodeHtml(CText& text);
 // Whether HTML encoding would change text: it holds one of the characters the encoding replaces.
 bool HtmlEncodingChanges(std::string_view text);
 
-// What an assignment of name in scope sets (a scope key before a "$" in the name counts when no scope is
-// given): not the HTTP header, the request's header, or the configuration's, which is markup expanded for
-// every request.
-enum class HeaderAssignment { kNone, kRequest, kConfigured };
-HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope);
+// Whether name (a scope key and "$" before it allowed) names the HTTP header the request sends.
+bool NamesHttpHeader(const CText& name);
+
+// Whether value holds a NUL byte, which no reader of a number takes; when it does, an error record names the
+// tag.
+bool RefusesNul(TRequestContext& context, const char* tagName, std::string_view value);
 
 // The scope name ("user", "local", "cookie", "domain") of a scope given as one of the request's keys; any
 // other scope as it is.

@@ -87,11 +87,25 @@ bool TEngineRequestContext::ExpansionMayGoDeeper() {
 
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
                                            uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+    if (htmlEncode == kScriptSourceEncoding && !expandingScriptSource_) {
+        ExpandScriptSource(text, endPosition, rowPrepass, bodyText, sqlEncode);
+        return;
+    }
     if (!ExpansionMayStart(text)) return;
     ++expansionDepth_;
     ExpandTags(text, serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount()),
                static_cast<uint32_t>(endPosition), rowPrepass, htmlEncode, bodyText, sqlEncode);
     --expansionDepth_;
+}
+
+// The header names are read from the script's own text before any value is put in it.
+void TEngineRequestContext::ExpandScriptSource(CText& script, int32_t endPosition, uint8_t rowPrepass,
+                                               int32_t bodyText, uint8_t sqlEncode) {
+    ScriptHeaderNames headerNames(ViewOf(script));
+    expandingScriptSource_ = true;
+    ExpandMetaTags(script, endPosition, rowPrepass, kScriptSourceEncoding, bodyText, sqlEncode);
+    expandingScriptSource_ = false;
+    expandedScript_ = ExpandedScript{TextString(script), std::move(headerNames)};
 }
 
 void TEngineRequestContext::ExpandPage(CText& page) {
@@ -628,68 +642,21 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
     if (sqlEncode != 0 || IsWord(encoding, "SQL")) Encode(output, sqlKind);
     // Whatever the tag asked for, in script source its output ends as a string's text, so no encoding
     // before (SQL's doubled quotes included) can end the literal it stands in.
-    if (scriptSource) {
-        NoteScriptData(ViewOf(output));
-        Encode(output, EncodingJavaScript);
-    }
+    if (scriptSource) Encode(output, EncodingJavaScript);
     if (headerValue) KeepOnHeaderLine(output);
     // In a CALC expression, likewise, no byte of it can end the operand it stands in or read as the
     // expression's own syntax; only an array reference the handler made is read as its array.
     if (calcExpression && !madeReference) EscapeCalcValue(output);
 }
 
-namespace {
-
-bool HoldsLineBreak(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-bool HoldsTag(std::string_view text) {
-    return text.find("<@") != std::string_view::npos;
-}
-
-// What a script may hold as data and a header must never carry: at most this much is kept a request.
-constexpr size_t kKeptScriptDataBytes = size_t{1} << 20;
-
-// Script source writes every line end of a value as a line feed, so data and header are compared so.
-std::string WithLineFeeds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i] == '\r' ? '\n' : text[i];
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    return out;
-}
-
-}  // namespace
-
 void TEngineRequestContext::KeepOnHeaderLine(CText& value) {
-    const std::string_view text = ViewOf(value);
-    if (!HoldsLineBreak(text) && !(assigningConfiguredHeader_ && HoldsTag(text))) return;
+    if (ViewOf(value).find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) return;
     value.Clear();
-    WarnHeaderValueLeftOut();
+    if (GetLogLevel() > 0) WriteLog("[Warning] A value holding a line break was left out of the HTTP header");
 }
 
-void TEngineRequestContext::WarnHeaderValueLeftOut() {
-    if (GetLogLevel() > 0)
-        WriteLog("[Warning] A value holding a line break or a tag was left out of the HTTP header");
-}
-
-void TEngineRequestContext::NoteScriptData(std::string_view value) {
-    if (scriptDataUncounted_ || (!HoldsLineBreak(value) && !HoldsTag(value))) return;
-    if (scriptDataBytes_ + value.size() > kKeptScriptDataBytes) {
-        scriptDataUncounted_ = true;
-        scriptData_.clear();
-        return;
-    }
-    if (scriptData_.emplace(WithLineFeeds(value)).second) scriptDataBytes_ += value.size();
-}
-
-bool TEngineRequestContext::CarriesScriptData(std::string_view header, bool configured) const {
-    if (scriptDataUncounted_) return HoldsLineBreak(header) || (configured && HoldsTag(header));
-    const std::string lines = WithLineFeeds(header);
-    return std::any_of(scriptData_.begin(), scriptData_.end(), [&](const std::string& data) {
-        return (configured || HoldsLineBreak(data)) && lines.find(data) != std::string::npos;
-    });
+bool TEngineRequestContext::AdmitsScriptHeader(std::string_view header) {
+    if (runningScriptHeaderNames_ != nullptr && runningScriptHeaderNames_->Admits(header)) return true;
+    ReportError(engine_status::kInvalidValue, "httpHeader: a line the script's own text does not start");
+    return false;
 }

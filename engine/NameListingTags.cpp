@@ -12,6 +12,7 @@
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
 
@@ -187,9 +188,11 @@ bool NextValTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         reason = " not found";
     else if (variable->GetKind() != 1)
         reason = " not a scalar";
-    else if (!HoldsInteger(static_cast<const Scalar&>(*variable)))
+    else if (!HoldsInteger(static_cast<const Scalar&>(*variable))) {
         reason = " not an integer";
-    else if (!ReadWholeInteger(ViewOf(step), stepValue)) {
+        RefusesNul(request, "@NEXTVAL", CounterText(static_cast<const Scalar&>(*variable)));
+    } else if (!ReadWholeInteger(ViewOf(step), stepValue)) {
+        RefusesNul(request, "@NEXTVAL", ViewOf(step));
         WarnNextVal(request, "bad step \"" + OnOneLogLine(step) + "\" specified for " + quoted);
         return true;
     }

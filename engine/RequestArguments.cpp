@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -184,6 +185,11 @@ void TEngineRequestContext::GetRequestValueByIndex(int32_t index, CText& out) co
 
 // ---- User key.
 
+// A template a request stored as the setting is its text.
+void TEngineRequestContext::ExpandTemplate(const char* setting, CText& text) {
+    if (!serverState_.IsSetByRequest(setting, ViewOf(text))) ExpandBody(*this, text);
+}
+
 void TEngineRequestContext::GetUserKey(CText& out) {
     out = UserKey();
 }
@@ -202,10 +208,10 @@ const CText& TEngineRequestContext::UserKey() {
     if (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty()) return userKey_;
     ++userKeyDepth_;
     CText key(userKeyTemplate_);
-    ExpandBody(*this, key);
+    ExpandTemplate("userKey", key);
     if (key.IsEmpty()) {
         key = alternativeUserKeyTemplate_;
-        ExpandBody(*this, key);
+        ExpandTemplate("altuserKey", key);
     }
     --userKeyDepth_;
     userKeyRecursionReported_ = false;
@@ -351,10 +357,12 @@ void TEngineRequestContext::RenderShown(CTagIterator& tag, CText& out, uint8_t* 
     *htmlEncode = kOutputEncoded;
     CText affix[kAffixCount];
     for (size_t i = 0; i < kAffixCount; ++i) {
-        if (given[i].data() != nullptr)
+        if (given[i].data() != nullptr) {
             affix[i].Assign(given[i].data(), static_cast<uint32_t>(given[i].size()));
-        else
+        } else {
             serverState_.ReadVariable(*this, kAffixVariables[i], affix[i]);
+            if (!IsConfiguredMarkup(kAttributes[i], affix[i])) continue;
+        }
         ExpandMetaTags(affix[i], -1, 0, textEncoding, 0, 0);
     }
     // The tag's ENCODING applies to the data, cell by cell, with the encoding of the text the tag stands

@@ -88,30 +88,14 @@ std::unique_ptr<ScriptVariable> RequestScriptHost::GetVariable(std::string_view 
     if (dynamic_cast<const Scalar*>(variable.get()) == nullptr &&
         dynamic_cast<const Array*>(variable.get()) == nullptr)
         return nullptr;
-    auto found = std::make_unique<FoundVariable>(std::move(variable));
-    NoteData(*found);
-    return found;
-}
-
-void RequestScriptHost::NoteData(const ScriptVariable& variable) {
-    if (!variable.IsArray()) {
-        request_.NoteScriptData(variable.Scalar());
-        return;
-    }
-    for (uint32_t row = 1; row <= variable.Rows(); ++row)
-        for (uint32_t column = 1; column <= variable.Columns(); ++column)
-            request_.NoteScriptData(variable.Cell(row, column));
+    return std::make_unique<FoundVariable>(std::move(variable));
 }
 
 void RequestScriptHost::SetVariable(std::string_view name, std::string_view scope, std::string_view value) {
-    const CText nameText = TextOf(name), scopeText = TextOf(scope);
-    const HeaderAssignment header = AssignsHttpHeader(nameText, scopeText);
-    if (header != HeaderAssignment::kNone &&
-        request_.CarriesScriptData(value, header == HeaderAssignment::kConfigured)) {
-        request_.WarnHeaderValueLeftOut();
-        return;
-    }
-    request_.GetEngineServerState().AssignVariable(&request_, nameText, scopeText, TextOf(value), nullptr);
+    const CText nameText = TextOf(name);
+    if (NamesHttpHeader(nameText) && !request_.AdmitsScriptHeader(value)) return;
+    request_.GetEngineServerState().AssignVariable(&request_, nameText, TextOf(scope), TextOf(value),
+                                                   nullptr);
 }
 
 std::unique_ptr<ScriptArrayVariable> RequestScriptHost::NewArray(uint32_t rows, uint32_t columns) {

@@ -24,8 +24,6 @@ class RequestScriptHost final : public ScriptHost {
     uint64_t MemoryLimit() override;
 
   private:
-    // Data a script reads may hold what no header it sets may carry.
-    void NoteData(const ScriptVariable& variable);
     TEngineRequestContext& request_;
     JavaScript& javaScript_;
     const uint64_t memoryLimit_;

@@ -1,5 +1,8 @@
 // The request's script runs, on the server's JavaScript engine.
 
+#include <utility>
+
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
@@ -38,7 +41,15 @@ void TEngineRequestContext::RunScript(CText& script, const CText& scope, bool ke
         script.Clear();
         return;
     }
+    // The script takes the header names of its own text when its source was the last one expanded; of any
+    // other the text is unknown, and it sets a header of one line only.
+    const ScriptHeaderNames headerNames = expandedScript_ && expandedScript_->text == ViewOf(script)
+                                              ? std::move(expandedScript_->headerNames)
+                                              : ScriptHeaderNames({});
+    expandedScript_.reset();
+    const ScriptHeaderNames* outer = std::exchange(runningScriptHeaderNames_, &headerNames);
     if (!keepBlocking) BeginBlockingCall();
     engine->Run(script, immediate, *this);
     if (!keepBlocking) EndBlockingCall();
+    runningScriptHeaderNames_ = outer;
 }

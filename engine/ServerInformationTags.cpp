@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/TagHandlers.h"
 #include "engine/UnquotedAttribute.h"
 #include "model/TagIterator.h"
@@ -129,6 +131,7 @@ bool TimerTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, in
     const uint32_t now = request.GetEngineServerState().Clock().CoarseTicks();
     output.Clear();
     if (ReadUnquotedExpanded(tag, "VALUE", 0, value, request)) {
+        RefusesNul(request, "@TIMER", ViewOf(value));
         request.SetNamedNumber(name,
                                static_cast<int32_t>(now - static_cast<uint32_t>(ElapsedToTicks(value))));
         return true;

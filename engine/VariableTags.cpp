@@ -163,14 +163,9 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     // An assignment on a line of its own leaves no empty line.
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
-    // The header's lines are the page's own: a value in them that holds a line break is left out, and from
-    // the configuration's header, which is expanded again for every request, a value that holds a tag.
-    if (!IsWord(encoding, "true")) {
-        const HeaderAssignment header = AssignsHttpHeader(name, scope);
-        request.SetAssigningConfiguredHeader(header == HeaderAssignment::kConfigured);
-        ExpandAssignedValue(value, header != HeaderAssignment::kNone ? kHeaderValueEncoding : 0, request);
-        request.SetAssigningConfiguredHeader(false);
-    }
+    // The header's lines are the page's own: a value in them that holds a line break is left out.
+    if (!IsWord(encoding, "true"))
+        ExpandAssignedValue(value, NamesHttpHeader(name) ? kHeaderValueEncoding : 0, request);
     if (request.IsObjectReference(name)) {
         request.ObjectReferenceToName(name);
         TEngineServerState::SplitScopedName(name, scope);

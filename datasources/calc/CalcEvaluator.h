@@ -117,7 +117,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     static int32_t ReadPrecision(std::string_view text);
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
-    // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
+    // ignored, a '*' a byte like any other). An empty text sorts first.
     int32_t CompareValues(const CText& first, const CText& second) override;
     int32_t CompareValues(std::string_view first, std::string_view second);
     // CompareValues where a value may come read by ReadWithDefaults (null: read now); under other number

@@ -396,7 +396,7 @@ int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
 }
 
 int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
-    return CompareValues(first, nullptr, true, second, nullptr, true);
+    return CompareValues(first, nullptr, false, second, nullptr, false);
 }
 
 TCalcEvaluator::ReadValue TCalcEvaluator::ReadWhole(std::string_view text) const {

@@ -28,8 +28,10 @@ int CompareText(std::string_view left, std::string_view right, bool leftWildcard
     }
     if (left.size() == right.size()) return 0;
     const bool leftLonger = left.size() > right.size();
+    // Only a star that ends its text is a wildcard: one inside the text is its own byte.
     std::string_view longer = leftLonger ? left : right;
-    if ((leftLonger ? leftWildcard : rightWildcard) && longer[shorter] == '*') return 0;
+    if ((leftLonger ? leftWildcard : rightWildcard) && shorter + 1 == longer.size() && longer[shorter] == '*')
+        return 0;
     return left.size() > right.size() ? 1 : -1;
 }
 

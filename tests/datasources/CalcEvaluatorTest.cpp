@@ -615,7 +615,7 @@ TEST(CalcEvaluatorTest, CompareValuesAsNumbersOrTexts) {
     };
     const Case cases[] = {
         {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},          {"", "", 0},
-        {"abc", "ABC", 0}, {"1.0", " 1 ", 0}, {"-2", "1", -1}, {"abc*", "abcdef", 0}, {"b", "abc", 1},
+        {"abc", "ABC", 0}, {"1.0", " 1 ", 0}, {"-2", "1", -1}, {"abc*", "abcdef", -1}, {"b", "abc", 1},
     };
     TCalcEvaluator evaluator(nullptr, "", "", "");
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,10 +18,12 @@
 #include "datasources/executors/FileQueryGenerator.h"
 #include "foundation/Log.h"
 #include "model/specs/FileSpecification.h"
+#include "model/specs/JumpNodeSpecifications.h"
 
 namespace {
 
 using HostileContexts = EngineTest;
+using HostileComparisons = CalcEngineTest;
 using namespace std::string_literals;
 
 // A pattern, a search or a replace reads the whole value, past any NUL byte in it: a check that passes for
@@ -355,6 +358,67 @@ TEST_F(HostileContexts, ADumpedValueStaysOnItsDiagnosticLogLine) {
     const std::string written{std::istreambuf_iterator<char>(file), {}};
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
     EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+}
+
+// A Branch action's comparison reads a star in a value as its own byte wherever it stands; the star the
+// action itself writes last is a wildcard.
+TEST_F(HostileComparisons, ABranchReadsAStarInAValueAsItsOwnByte) {
+    const struct {
+        const char* left;
+        const char* right;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"<@ARG f>", "report", "*report", false},
+        {"<@ARG f>", "report", "report*../../etc/passwd", false},
+        {"<@ARG f>", "report", "report*", false},
+        {"<@ARG f>*", "report", "*report", false},
+        {"<@ARG f>*", "report", "report*../../etc/passwd", false},
+        {"<@ARG f>*", "report", "report*", false},
+        {"report", "<@ARG f>*", "report*../../etc/passwd", false},
+        {"<@ARG f>", "rep*", "report", true},
+        {"<@ARG f>*", "report", "rep", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " = " + c.right + " with " + c.value);
+        request = NewRequest();
+        request->AddSearchArgument(CText("f"), CText(c.value));
+        ComparisonRecord comparison{};
+        std::snprintf(comparison.operatorCode, sizeof comparison.operatorCode, "iseq");
+        std::snprintf(comparison.left, sizeof comparison.left, "%s", c.left);
+        std::snprintf(comparison.right, sizeof comparison.right, "%s", c.right);
+        TBranchTrueSpecification branch;
+        branch.SetComparison(comparison);
+        EXPECT_EQ(branch.Test(request.get()), c.taken);
+    }
+}
+
+// A counter or timer value holding a NUL is refused with an error record, as every reader of a number refuses
+// one.
+TEST_F(HostileContexts, ACounterOrTimerRefusesANulWithAnErrorRecord) {
+    const struct {
+        const char* page;
+        std::string value;
+        std::vector<int32_t> errors;
+    } cases[] = {
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12", {}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12\0x"s, {-8}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=1><@NEXTVAL n SCOPE=local STEP=\"<@ARG q>\">", "2", {}},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=1><@NEXTVAL n SCOPE=local STEP=\"<@ARG q>\">", "2\0x"s, {-8}},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\">", "500", {}},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\">", "500\0x"s, {-8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + (" with " + c.value));
+        request = NewRequest();
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request->AddSearchArgument(CText("q"), value);
+        Expand(c.page);
+        EXPECT_EQ(ErrorNumbers(), c.errors);
+        for (const TErrorRecord& error : request->GetErrors())
+            EXPECT_NE((std::string(error.message) + error.detail).find("NUL"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -182,9 +182,9 @@ TEST_F(ResponseHeaders, ACookieNameOrAttributeFromTheRequestAddsNoAttribute) {
     }
 }
 
-// A header a script sets, or one assigned to the configuration (expanded again for every request), never
-// carries a visitor's line break, nor, in the configuration's, a visitor's tag: whichever way the value
-// reached the script, the set is refused and the header stays as it was; the script's own lines go out.
+// A header a script sets never carries a visitor's line break: whichever way the value reached the script,
+// the set is refused and the header stays as it was; a visitor's tag goes out as its text, in the
+// configuration's header too; the script's own lines go out.
 TEST_F(ResponseHeaders, AHeaderSetByAScriptOrForTheConfigurationCarriesNoVisitorsLineOrTag) {
     Store(userStore, "secret", "u1", "TOPSECRET");
     const std::string before = "X-Before: 1\r\n\r\n";
@@ -198,7 +198,7 @@ TEST_F(ResponseHeaders, AHeaderSetByAScriptOrForTheConfigurationCarriesNoVisitor
     };
     const struct {
         const char* value;
-        bool refusedLocally;  // refused from the request's header too, not only from the configuration's
+        bool refused;
     } values[] = {{kHeaderLine, true}, {"x\nSet-Cookie: evil=1", true}, {"<@VAR secret SCOPE=user>", false}};
     for (const char* scope : {"local", "system"}) {
         for (const auto& script : scripts) {
@@ -210,8 +210,7 @@ TEST_F(ResponseHeaders, AHeaderSetByAScriptOrForTheConfigurationCarriesNoVisitor
                 Expand(std::string("<@SCRIPT>server.setVariable('httpHeader', 'X-A: ' + ") + script.data +
                        " + '\\r\\n\\r\\n', '" + scope + "'); ''</@SCRIPT>");
                 const std::string header = SentHeader();
-                const bool refused = value.refusedLocally || std::string(scope) == "system";
-                if (refused)
+                if (value.refused)
                     EXPECT_EQ(header, "X-Before: 1\r\n\r\n");
                 else
                     EXPECT_EQ(header, std::string("X-A: ") + value.value + "\r\n\r\n");
@@ -231,8 +230,179 @@ TEST_F(ResponseHeaders, AHeaderSetByAScriptOrForTheConfigurationCarriesNoVisitor
         Expand("<@ASSIGN NAME=httpHeader SCOPE=system VALUE=\"X-A: <@ARG q><@CRLF><@CRLF>\">");
         return SentHeader();
     };
-    const std::string clean = assigned("");
-    for (const char* q : {"<@VAR secret SCOPE=user>", kHeaderLine}) EXPECT_EQ(assigned(q), clean) << q;
+    EXPECT_EQ(assigned(kHeaderLine), assigned(""));
+    EXPECT_EQ(assigned("<@VAR secret SCOPE=user>"), "X-A: <@VAR secret SCOPE=user>\n\n");
+    SetSystem("httpHeader", "");
+}
+
+// A value a request stores is its text: whatever a visitor's values spell (a reference, a tag, a tag made of
+// two values side by side), every later request sends the header as it stands, whichever route stored it.
+// The configuration's header as the administrator set it is markup still.
+TEST_F(ResponseHeaders, AHeaderARequestStoredIsSentAsItsTextByEveryLaterRequest) {
+    Store(userStore, "secret", "u1", "TOPSECRET");
+    const std::vector<std::string> routes = {
+        "<@ASSIGN NAME=httpHeader SCOPE=system VALUE=\"X-A: <@ARG c><@ARG d>\r\n\r\n\">",
+        "<@SET NAME=httpHeader SCOPE=system VALUE=\"X-A: <@ARG c><@ARG d>\r\n\r\n\">",
+        "<@SCRIPT>server.setVariable('httpHeader', 'X-A: ' + '<@ARG c>' + '<@ARG d>' + '\\r\\n\\r\\n', "
+        "'system'); ''</@SCRIPT>",
+        "<@SCRIPT>server.setVariable('httpHeader', 'X-A: <@ARG c><@ARG d>\\r\\n\\r\\n', 'system'); "
+        "''</@SCRIPT>",
+    };
+    const struct {
+        const char* c;
+        const char* d;
+    } values[] = {{"@@secret", ""},
+                  {"@", "@secret"},
+                  {"<", "@VAR secret SCOPE=user>"},
+                  {"<@VAR secret SCOPE=user>", ""}};
+    for (const std::string& route : routes) {
+        for (const auto& value : values) {
+            SCOPED_TRACE(route + " with " + value.c + value.d);
+            request = NewRequest();
+            request->AddSearchArgument(CText("c"), CText(value.c));
+            request->AddSearchArgument(CText("d"), CText(value.d));
+            Expand(route);
+            ExpectNoErrors();
+            request = NewRequest();
+            EXPECT_EQ(SentHeader(), std::string("X-A: ") + value.c + value.d + "\r\n\r\n");
+        }
+    }
+    SetSystem("httpHeader", "X-U: <@ARG uid>\r\n\r\n");
+    request = NewRequest();
+    EXPECT_EQ(SentHeader(), "X-U: u1\r\n\r\n");
+    SetSystem("httpHeader", "");
+}
+
+// Likewise the other settings read as markup, in every scope a request may store them in: an array's affixes
+// and the user key's template.
+TEST_F(ResponseHeaders, AnAffixOrUserKeyTemplateARequestStoredIsItsText) {
+    Store(userStore, "secret", "u1", "TOPSECRET");
+    std::unique_ptr<Variable> grid;
+    localStore.GetOrCreateArray(&grid, "grid", "loc", 1, 1);
+    localStore.SetArrayCell(grid.get(), 1, 1, "a", 1);
+    SetSystem("CPrefix", "<@ARG uid>:");
+    EXPECT_EQ(Expand("<@VAR grid>"), "u1:a");
+    // Each scope is searched before the one stored in before it.
+    for (const std::string scope : {"system", "domain", "user", "local"}) {
+        SCOPED_TRACE(scope);
+        request = NewRequest();
+        request->AddSearchArgument(CText("c"), CText("<"));
+        request->AddSearchArgument(CText("d"), CText("@VAR secret SCOPE=user>"));
+        Expand("<@ASSIGN NAME=CPrefix SCOPE=" + scope + " VALUE=\"<@ARG c><@ARG d>" + scope + ":\">");
+        request = NewRequest();
+        EXPECT_EQ(Expand("<@VAR grid>"), "<@VAR secret SCOPE=user>" + scope + ":a");
+    }
+
+    request = NewRequest();
+    request->AddSearchArgument(CText("k"), CText("<@ARG who>"));
+    Expand("<@ASSIGN NAME=userKey SCOPE=system VALUE=\"<@ARG k>\">");
+    request = NewRequest();
+    request->AddSearchArgument(CText("who"), CText("victim"));
+    EXPECT_EQ(Str(request->UserKey()), "<@ARG who>");
+    SetSystem("userKey", "<@ARG who>");
+    request = NewRequest();
+    request->AddSearchArgument(CText("who"), CText("victim"));
+    EXPECT_EQ(Str(request->UserKey()), "victim");
+    SetSystem("userKey", "<@ARG uid>");
+}
+
+// Whatever a script does to a value (trims it, splits it, replaces in it, decodes it, keeps it for a later
+// request), a line break in it starts no header line: the header is refused with an error record and stays
+// as it was.
+TEST_F(ResponseHeaders, AValueStartsNoLineOfAScriptsHeaderWhateverTheScriptDidToIt) {
+    const struct {
+        const char* route;
+        const char* next;
+        const char* target;  // the script expression of the redirect's target
+        bool kept;           // next reached the script in an earlier request, kept in the key's global
+    } routes[] = {
+        {"trimmed", " /n\r\nSet-Cookie: evil=1 ", "'<@ARG next>'.trim()", false},
+        {"split", "/n\r\nSet-Cookie: evil=1?x", "'<@ARG next>'.split('?')[0]", false},
+        {"replaced", "/n\r\nSet-Cookie: evil=1", "'<@ARG next>'.replace(/ /g, '+')", false},
+        {"decoded", "/n%0D%0ASet-Cookie: evil=1", "decodeURIComponent('<@ARG next>')", false},
+        {"variable", " /n\nSet-Cookie: evil=1 ", "server.getVariable('v', 'local').trim()", false},
+        {"array cell", " /n\rSet-Cookie: evil=1 ", "server.getVariable('cells', 'local')[0][0].trim()",
+         false},
+        {"two values", "/n\r", "'<@ARG next>' + '<@ARG d>'", false},
+        {"kept global", " /n\r\nSet-Cookie: evil=1 ", "kept.trim()", true},
+    };
+    for (const char* scope : {"local", "system"}) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(scope) + ", " + route.route);
+            Carry(route.next);
+            if (route.kept) {
+                Expand("<@SCRIPT>kept = '<@ARG q>'; ''</@SCRIPT>");
+                request = NewRequest();
+            }
+            request->AddSearchArgument(CText("next"), CText(route.next));
+            request->AddSearchArgument(CText("d"), CText("\nSet-Cookie: evil=1"));
+            SetSystem("httpHeader", "");
+            Expand(std::string("<@ASSIGN NAME=httpHeader SCOPE=") + scope +
+                   " VALUE=\"X-Before: 1\r\n\r\n\">");
+            Expand(std::string(
+                       "<@SCRIPT>server.setVariable('httpHeader', 'HTTP/1.0 302 Found\\r\\nLocation: ' + ") +
+                   route.target + " + '\\r\\n\\r\\n', '" + scope + "'); ''</@SCRIPT>");
+            EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-8});
+            EXPECT_EQ(SentHeader(), "X-Before: 1\r\n\r\n");
+        }
+    }
+    SetSystem("httpHeader", "");
+}
+
+// The page's own header goes out whatever its script read: a posted comment holding line breaks, of any size,
+// and a value on the script's own line.
+TEST_F(ResponseHeaders, AScriptsOwnHeaderLinesGoOutWhateverItRead) {
+    std::string lines;
+    while (lines.size() <= (size_t{1} << 20)) lines += "a line of the comment\r\n";
+    for (const std::string& comment : {std::string("\n"), std::string("\r\n"), lines}) {
+        SCOPED_TRACE(comment.size());
+        Carry(comment);
+        request->AddSearchArgument(CText("next"), CText("  /done  "));
+        Expand(
+            "<@SCRIPT>var posted = server.getVariable('v', 'local') + '<@ARG q>';"
+            "server.setVariable('httpHeader', 'HTTP/1.0 302 Found\\r\\nLocation: /thanks\\r\\n\\r\\n', "
+            "'local');"
+            "posted.length</@SCRIPT>");
+        EXPECT_EQ(SentHeader(), "HTTP/1.0 302 Found\r\nLocation: /thanks\r\n\r\n");
+        request = NewRequest();
+        request->AddSearchArgument(CText("next"), CText("  /done  "));
+        Expand(
+            "<@SCRIPT>server.setVariable('httpHeader', 'HTTP/1.0 302 Found\\r\\nLocation: ' + "
+            "'<@ARG next>'.trim() + '\\r\\n\\r\\n', 'local'); ''</@SCRIPT>");
+        EXPECT_EQ(SentHeader(), "HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n");
+        ExpectNoErrors();
+    }
+}
+
+// The script's own line breaks start its header lines in every spelling the language has; a header name the
+// script's text does not write where a line starts starts none.
+TEST_F(ResponseHeaders, AScriptsOwnLineBreaksStartItsHeaderLinesInEverySpelling) {
+    const struct {
+        const char* header;  // the script expression
+        const char* sent;    // empty: refused
+    } cases[] = {
+        {"'A: 1\\r\\nX-B: 2\\r\\n\\r\\n'", "A: 1\r\nX-B: 2\r\n\r\n"},
+        {"\"A: 1\\nX-B: 2\\n\\n\"", "A: 1\nX-B: 2\n\n"},
+        {"'A: 1\\x0D\\x0AX-B: 2\\x0d\\x0a\\x0d\\x0a'", "A: 1\r\nX-B: 2\r\n\r\n"},
+        {"'A: 1\\u000d\\u000aX-B: 2\\u000D\\u000A'", "A: 1\r\nX-B: 2\r\n"},
+        {"'A: 1\\u{D}\\u{a}X-B: 2\\u{0d}\\u{0A}'", "A: 1\r\nX-B: 2\r\n"},
+        {"`A: 1\nX-B: ${1 + 1}\n\n`", "A: 1\nX-B: 2\n\n"},
+        {"['A: 1', 'X-B: ' + 2, '', ''].join('\\r\\n')", "A: 1\r\nX-B: 2\r\n\r\n"},
+        {"'A: 1\\r\\n' + 'x-b'.toUpperCase() + ': 2\\r\\n\\r\\n'", ""},
+        {"'A: 1\\r\\nX-B: 2\\r\\nX-B: 3\\r\\n'.replace(/X-B: 3/, 'X-B: 2')", "A: 1\r\nX-B: 2\r\nX-B: 2\r\n"},
+        {"'A: 1\\r\\nX-B: 2\\r\\n'.repeat(2)", ""},
+        {"'A: 1\\r\\n\\r\\nX-B: 2\\r\\n'", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Carry("");
+        SetSystem("httpHeader", "X-Before: 1\r\n\r\n");
+        Expand(std::string("<@SCRIPT>server.setVariable('httpHeader', ") + c.header +
+               ", 'local'); ''</@SCRIPT>");
+        const bool refused = *c.sent == '\0';
+        EXPECT_EQ(SentHeader(), refused ? "X-Before: 1\r\n\r\n" : c.sent);
+        EXPECT_EQ(ErrorNumbers(), refused ? std::vector<int32_t>{-8} : std::vector<int32_t>{});
+    }
     SetSystem("httpHeader", "");
 }
 

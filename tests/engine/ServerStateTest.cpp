@@ -252,11 +252,12 @@ TEST_F(Configuration, SettingsTakeEffect) {
     EXPECT_THAT(state->changedFormats, ElementsAre("date %d"));
     state->AssignVariable(&r, CText("results"), CText("system"), CText("done"), nullptr);
     EXPECT_EQ(Str(r.Results()), "done");
+    // A template a request stores is its text: it is not expanded again.
     state->AssignVariable(&r, CText("userKey"), CText("system"), CText("<@ARG other>"), nullptr);
     r.AddSearchArgument("other", "u2");
     CText key;
     r.GetUserKey(key);
-    EXPECT_EQ(Str(key), "u2");
+    EXPECT_EQ(Str(key), "<@ARG other>");
     state->AssignVariable(&r, CText("queryTimeout"), CText("system"), CText("45"), nullptr);
     EXPECT_EQ(ProcessQueryTimeout.load(), 45u);
     state->AssignVariable(&r, CText("cache"), CText("system"), CText("false"), nullptr);
