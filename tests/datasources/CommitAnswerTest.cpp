@@ -1,7 +1,7 @@
 // A commit or rollback the database refuses reaches the action that asked for it: End Transaction and a
-// change action's commit fail with -101 instead of showing the work as kept. PostgreSQL refuses a commit
-// that breaks a deferred constraint; the Oracle stand-in's client library is told to refuse its commit or
-// rollback call.
+// change action's commit fail with -101 instead of showing the work as kept. PostgreSQL and the DAL server
+// refuse a commit that breaks a deferred constraint; the Oracle stand-in's client library is told to refuse
+// its commit or rollback call.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "GeneratorTestSupport.h"
 #include "OdbcTestDatabases.h"
 #include "StandInSupport.h"
+#include "datasources/dal/DALDataSource.h"
 #include "datasources/executors/TransactionGenerator.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/oci/OCIDataSource.h"
@@ -45,6 +46,27 @@ TEST(CommitAnswerTest, EndTransactionFailsWhenPostgreSQLRefusesTheCommit) {
     EXPECT_FALSE(source->InTransaction());
     EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM deferred_keys"), "count|0");
     source->DisconnectCounted(1);
+}
+
+TEST(CommitAnswerTest, EndTransactionFailsWhenTheDalServerRefusesTheCommit) {
+    StandInFolder folder;
+    ExecutorContext context;
+    TDALDataSource source(nullptr, "alpha", "shop");
+    source.SetLogin(CText("ann"), CText("pw"));
+    source.SetDbms(CText("SQLSRV"), CText("sa"), CText("sapw"));
+    ASSERT_EQ(source.ConnectWithRetries(0, 0), 0);
+    for (const char* statement :
+         {"PRAGMA foreign_keys = ON", "CREATE TABLE owners (id INTEGER PRIMARY KEY)",
+          "CREATE TABLE pets (owner INTEGER REFERENCES owners (id) DEFERRABLE INITIALLY DEFERRED)"})
+        ASSERT_EQ(source.Execute(statement), 0) << statement;
+    source.OpenTransactionState(0, 1);
+    source.BeginTransaction();
+    ASSERT_EQ(source.Execute("INSERT INTO pets VALUES (7)"), 0);
+    EXPECT_EQ(EndTransaction(context, source, true), DataSourceStatus::General);
+    EXPECT_FALSE(source.InTransaction());
+    const std::string pets = Query(source, "SELECT COUNT(*) FROM pets");
+    EXPECT_EQ(pets.substr(pets.rfind('|')), "|0") << pets;
+    source.DisconnectCounted(1);
 }
 
 // Each place that commits or rolls back, with the Oracle client library refusing that call.
