@@ -196,6 +196,17 @@ void TDataSource::DropParameters() {
     parameterValues_.DeleteAll();
     parameterTypes_.RemoveAll();
 }
+
+void TDataSource::DropParametersAfter(uint32_t kept) {
+    while (parameterValues_.GetCount() > kept) {
+        const uint32_t last = parameterValues_.GetCount() - 1;
+        delete parameterValues_.GetAt(last);
+        parameterValues_.RemoveAt(last);
+        parameterTypes_.RemoveAt(last);
+    }
+}
+
+void TDataSource::DropPendingCount() {}
 void TDataSource::MakeDateLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimeLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimestampLiteral(CText&, const CText&) {}

@@ -167,6 +167,9 @@ class TDataSource : public IDataSource {
     void RestoreParameters(const ParameterList& parameters);
     // Forgets the bound values: a statement that never runs must not leave them to the next one.
     void DropParameters();
+    // Forgets a count statement that waits to run with the next statement (nothing on a kind that runs
+    // counts at once): the statement it was made for has ended, or will not run.
+    virtual void DropPendingCount();
     // Rewrite a value read with format as a literal of the DBMS.
     virtual void MakeDateLiteral(CText& value, const CText& format);
     virtual void MakeTimeLiteral(CText& value, const CText& format);
@@ -218,6 +221,8 @@ class TDataSource : public IDataSource {
 
   protected:
     void RollBackOnError();
+    // Forgets the values bound after the first kept ones.
+    void DropParametersAfter(uint32_t kept);
     // Lets the request context, or without one another thread, run while a statement executes.
     void YieldWhileExecuting();
     // Polls a started statement until it is no longer executing; the last poll result.

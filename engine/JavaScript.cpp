@@ -28,6 +28,11 @@ constexpr size_t kFirstSweep = 64;
 // The share of its script limit a request waits for the thread holding its key's context: a script running
 // there may run to the limit, and the context cannot move to another thread.
 constexpr uint32_t kHomeWaitShare = 10;
+// What a thread's engine keeps of its heap for itself (its atoms, its self-hosted code), with room to spare.
+constexpr uint64_t kEngineOwnBytes = 32ull << 20;
+// The detail of the memory error of a new key that no thread has room for.
+constexpr char kNoRoomForKey[] =
+    "script context: every script thread's memory is promised to the script contexts of other sessions";
 
 std::array<char, 4> HandleBytes(uint32_t handle) {
     return {static_cast<char>(handle & 0xFF), static_cast<char>(handle >> 8 & 0xFF),
@@ -53,15 +58,17 @@ struct JavaScript::Task {
     uint32_t askedTicks;  // when the request asked for a thread: its script time counts from there
 };
 
+// One key's local context on its thread.
+struct JavaScript::HeldContext {
+    CText key;
+    std::unique_ptr<ScriptGlobal> global;
+    uint64_t promisedBytes = 0;  // what its globals may hold of the thread's heap
+};
+
 // One script thread and its engine context. The fields under the engine's mutex say who may use it; the
 // hand-over passes a script to the thread and its end back, one wake each way; the rest is touched on the
 // thread only.
 struct JavaScript::Worker {
-    struct HeldContext {
-        CText key;
-        std::unique_ptr<ScriptGlobal> global;
-    };
-
     JavaScript* engine = nullptr;
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread
@@ -73,10 +80,13 @@ struct JavaScript::Worker {
     std::atomic<uint64_t> heapBytes{0};  // what the thread's engine held after its last script
     // Under the mutex.
     bool started = false;
-    bool leased = false;   // taken by a request
-    uint32_t waiters = 0;  // requests waiting for this thread, which holds their contexts
-    size_t contexts = 0;   // the contexts the thread holds
+    bool leased = false;         // taken by a request
+    uint32_t waiters = 0;        // requests waiting for this thread, which holds their contexts
+    size_t contexts = 0;         // the contexts the thread holds
+    uint64_t heapLimit = 0;      // what its engine's heap may hold
+    uint64_t promisedBytes = 0;  // what the keys of its contexts are promised of that heap
     // On the thread.
+    uint64_t lentBytes = 0;                            // what the running contexts made for one run may hold
     std::unordered_map<uint32_t, HeldContext> locals;  // by handle
     size_t sweepAt = kFirstSweep;
     TEngineRequestContext* runningRequest = nullptr;
@@ -174,6 +184,7 @@ void JavaScript::WorkerThread(Worker& worker) {
     const bool made = runtime != nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (made) worker.heapLimit = runtime->HeapLimit();
         worker.runtime = std::move(runtime);
         worker.started = true;
     }
@@ -231,25 +242,50 @@ JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
     return home != contextHomes_.end() ? home->second : nullptr;
 }
 
-JavaScript::Worker* JavaScript::FreeWorker(Worker* home) const {
+JavaScript::Worker* JavaScript::FreeWorker(Worker* home, uint64_t newKeyBytes) const {
     if (home != nullptr) return home->leased ? nullptr : home;
     const auto lighter = [](const Worker& one, const Worker& other) {
+        if (one.promisedBytes != other.promisedBytes) return one.promisedBytes < other.promisedBytes;
         const uint64_t oneBytes = one.heapBytes.load(std::memory_order_relaxed);
         const uint64_t otherBytes = other.heapBytes.load(std::memory_order_relaxed);
         return oneBytes != otherBytes ? oneBytes < otherBytes : one.contexts < other.contexts;
     };
     // A thread that requests wait for is theirs next, so that other scripts cannot keep it from them.
+    const auto free = [](const Worker& worker) { return !worker.leased && worker.waiters == 0; };
     Worker* taken = nullptr;
+    bool anyRoom = false;
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        const bool room = newKeyBytes == 0 || HasRoom(*worker, newKeyBytes);
+        anyRoom = anyRoom || room;
+        if (room && free(*worker) && (taken == nullptr || lighter(*worker, *taken))) taken = worker.get();
+    }
+    if (taken != nullptr || anyRoom) return taken;
     for (const std::unique_ptr<Worker>& worker : workers_)
-        if (!worker->leased && worker->waiters == 0 && (taken == nullptr || lighter(*worker, *taken)))
-            taken = worker.get();
+        if (free(*worker) && (taken == nullptr || worker->contexts > taken->contexts)) taken = worker.get();
     return taken;
 }
 
-JavaScript::Worker* JavaScript::TakeWorker(Worker* home, TEngineRequestContext& request,
-                                           uint32_t askedTicks) {
+bool JavaScript::HasRoom(const Worker& worker, uint64_t bytes) {
+    return worker.promisedBytes + kEngineOwnBytes + 2 * bytes <= worker.heapLimit;
+}
+
+bool JavaScript::Promise(Worker& worker, uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!HasRoom(worker, bytes)) return false;
+    worker.promisedBytes += bytes;
+    return true;
+}
+
+uint64_t JavaScript::RoomForOwnContext(Worker& worker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t taken = kEngineOwnBytes + worker.promisedBytes + worker.lentBytes;
+    return worker.heapLimit > taken ? worker.heapLimit - taken : 0;
+}
+
+JavaScript::Worker* JavaScript::TakeWorker(Worker* home, TEngineRequestContext& request, uint32_t askedTicks,
+                                           uint64_t newKeyBytes) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Worker* taken = FreeWorker(home);
+    Worker* taken = FreeWorker(home, newKeyBytes);
     if (taken == nullptr) {
         const uint32_t limit = request.GetLimits().scriptMilliseconds;
         const uint32_t waitMilliseconds = home != nullptr ? limit / kHomeWaitShare : limit;
@@ -258,7 +294,7 @@ JavaScript::Worker* JavaScript::TakeWorker(Worker* home, TEngineRequestContext& 
         if (home != nullptr) ++home->waiters;
         // The host and the clock are asked without the lock held: they may take locks of their own.
         while (!changed_.wait_for(lock, kInterruptPeriod,
-                                  [&] { return (taken = FreeWorker(home)) != nullptr; })) {
+                                  [&] { return (taken = FreeWorker(home, newKeyBytes)) != nullptr; })) {
             lock.unlock();
             const bool stop =
                 request.MustStop() ||
@@ -295,7 +331,9 @@ void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& reque
         RunThere(*current_, script, immediate, request, askedTicks);
         return;
     }
-    Worker* const worker = TakeWorker(immediate ? nullptr : Home(request), request, askedTicks);
+    Worker* const home = immediate ? nullptr : Home(request);
+    const uint64_t newKeyBytes = immediate || home != nullptr ? 0 : request.GetLimits().scriptMemoryBytes;
+    Worker* const worker = TakeWorker(home, request, askedTicks, newKeyBytes);
     if (worker == nullptr) {
         request.ReportError(engine_status::kScriptTimeout, nullptr);
         script.Clear();
@@ -313,24 +351,31 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
     std::unique_ptr<ScriptGlobal> ownContext;
     ScriptGlobal* context = nullptr;
     uint32_t localHandle = 0;
+    uint64_t memoryLimit = request.GetLimits().scriptMemoryBytes;
+    uint64_t lent = 0;
+    const char* failure = "script context";
     if (immediate || LivesElsewhere(worker, request)) {
         ownContext = worker.runtime->NewGlobal();
         context = ownContext.get();
-    } else {
-        context = LocalContext(worker, request, localHandle);
+        lent = memoryLimit = std::min(memoryLimit, RoomForOwnContext(worker));
+    } else if (HeldContext* local = LocalContext(worker, request, localHandle, failure)) {
+        context = local->global.get();
+        memoryLimit = std::min(memoryLimit, local->promisedBytes);
     }
     std::string result;
     if (context == nullptr) {
-        request.ReportError(engine_status::kNoMemory, "script context");
+        request.ReportError(engine_status::kNoMemory, failure);
     } else {
         TEngineRequestContext* const outerRequest = worker.runningRequest;
         const uint32_t outerStart = worker.runStartTicks;
         worker.runningRequest = &request;
         worker.runStartTicks = startTicks;
         if (outerRequest == nullptr) ScriptStarts(worker);
-        RequestScriptHost host(request, *this);
+        RequestScriptHost host(request, *this, memoryLimit);
+        worker.lentBytes += lent;
         const bool usable =
             context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()), host, result);
+        worker.lentBytes -= lent;
         worker.runningRequest = outerRequest;
         worker.runStartTicks = outerStart;
         if (outerRequest == nullptr) ScriptEnds(worker);
@@ -355,17 +400,33 @@ bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) 
     return home != contextHomes_.end() && home->second != &worker;
 }
 
-ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request, uint32_t& handle) {
+JavaScript::HeldContext* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request,
+                                                  uint32_t& handle, const char*& failure) {
     const CText& localKey = request.GetLocalKey();
     handle = StoredHandle(localKey);
     const auto held = worker.locals.find(handle);
-    if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true))
-        return held->second.global.get();
+    if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true)) return &held->second;
     handle = 0;
     // No script on this thread is using a context while it sweeps.
-    if (worker.runningRequest == nullptr) SweepIfDue(worker);
+    const bool maySweep = worker.runningRequest == nullptr;
+    if (maySweep) Sweep(worker, false);
+    const uint64_t promise = request.GetLimits().scriptMemoryBytes;
+    bool promised = Promise(worker, promise);
+    if (!promised && maySweep) {
+        Sweep(worker, true);
+        promised = Promise(worker, promise);
+    }
+    if (!promised) {
+        failure = kNoRoomForKey;
+        return nullptr;
+    }
+    const auto broken = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        worker.promisedBytes -= promise;
+        return nullptr;
+    };
     std::unique_ptr<ScriptGlobal> made = worker.runtime->NewGlobal();
-    if (made == nullptr) return nullptr;
+    if (made == nullptr) return broken();
     const uint32_t madeHandle = NewHandle();
     const std::array<char, 4> bytes = HandleBytes(madeHandle);
     std::unique_ptr<Variable> copy;
@@ -373,40 +434,38 @@ ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& re
     const int32_t answer =
         localStore_.SetScalarValue(&copy, kScriptContextVariable, Chars(localKey), bytes.data(), 4);
     localStore_.mutex.Unlock();
-    if (answer != VariableStore::kStored) return nullptr;
+    if (answer != VariableStore::kStored) return broken();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         contextHomes_.emplace(madeHandle, &worker);
         ++worker.contexts;
     }
     handle = madeHandle;
-    Worker::HeldContext& local = worker.locals[handle];
-    local = {localKey, std::move(made)};
-    return local.global.get();
+    HeldContext& local = worker.locals[handle];
+    local = {localKey, std::move(made), promise};
+    return &local;
 }
 
 void JavaScript::DropContext(Worker& worker, uint32_t handle) {
+    const auto held = worker.locals.find(handle);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         contextHomes_.erase(handle);
         --worker.contexts;
+        worker.promisedBytes -= held->second.promisedBytes;
     }
-    worker.locals.erase(handle);
+    worker.locals.erase(held);
 }
 
 // Finding the contexts of gone keys means asking the store about every context the thread holds, so that is
-// done only once the thread holds twice what the last sweep left: each context made pays for one look.
-void JavaScript::SweepIfDue(Worker& worker) {
-    if (worker.locals.size() < worker.sweepAt) return;
+// done, unless asked for at once, only once the thread holds twice what the last sweep left: each context
+// made pays for one look.
+void JavaScript::Sweep(Worker& worker, bool atOnce) {
+    if (!atOnce && worker.locals.size() < worker.sweepAt) return;
     std::vector<uint32_t> gone;
     for (const auto& [handle, local] : worker.locals)
         if (StoredHandle(local.key) != handle) gone.push_back(handle);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const uint32_t handle : gone) contextHomes_.erase(handle);
-        worker.contexts -= gone.size();
-    }
-    for (const uint32_t handle : gone) worker.locals.erase(handle);
+    for (const uint32_t handle : gone) DropContext(worker, handle);
     worker.sweepAt = std::max(kFirstSweep, 2 * worker.locals.size());
 }
 

@@ -5,9 +5,13 @@
 //
 // A request's local script context is a global object on one of these threads: the thread that made it
 // keeps it, and every later script of the same local key runs there, so the key's globals survive between
-// requests. Any number of keys share the pool: a new key goes to the free thread whose engine holds the least
-// memory, so that a thread that one key's globals fill takes no more keys. A request waits for its key's
-// thread only a share of its script limit: a script running there may run to the limit. The context's
+// requests. The keys of a thread share its engine's heap, and each may fill its globals up to its script
+// memory limit: a thread takes a new key only while the limits of its keys, the newcomer's own and one more
+// for the contexts its scripts make for a single run fit in the heap, so that no key's script fails because
+// other keys grew. A new key goes to the free thread with room whose keys are promised the least memory; when
+// no thread has room, even after dropping the contexts of gone keys, its script is refused with an error that
+// says so. A request waits for its key's thread only a share of its script limit: a script running there may
+// run to the limit. The context's
 // handle number is looked up among the live ones, so a stale or forged number can only miss; once its key's
 // variables are gone, or its globals hold more than a script may, the context is freed.
 
@@ -64,10 +68,14 @@ class JavaScript {
     struct Task;
     // The thread holding request's local context, null when it has none.
     Worker* Home(TEngineRequestContext& request);
-    // Under the mutex: home when it is free, or without one the free thread holding the least memory.
-    Worker* FreeWorker(Worker* home) const;
+    // Under the mutex: home when it is free, or without one the free thread whose keys are promised the least
+    // memory. For a new key of newKeyBytes (0 for a script of a context of its own), a thread with room for
+    // it; while the threads with room are busy, none; when no thread has room, the free one holding the most
+    // contexts, which drops those of gone keys before it refuses the key.
+    Worker* FreeWorker(Worker* home, uint64_t newKeyBytes) const;
     // Waits for FreeWorker and leases it; null when request must stop first or has waited its share.
-    Worker* TakeWorker(Worker* home, TEngineRequestContext& request, uint32_t askedTicks);
+    Worker* TakeWorker(Worker* home, TEngineRequestContext& request, uint32_t askedTicks,
+                       uint64_t newKeyBytes);
     void GiveBack(Worker& worker);
     // Ends the threads and leaves the engine's module; once only.
     void End();
@@ -82,11 +90,20 @@ class JavaScript {
     void RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request,
                   uint32_t startTicks);
     bool LivesElsewhere(Worker& worker, TEngineRequestContext& request);
-    // The request's local context on worker and its handle, made and stored on first use; null when it
-    // cannot be made.
-    ScriptGlobal* LocalContext(Worker& worker, TEngineRequestContext& request, uint32_t& handle);
+    struct HeldContext;
+    // The request's local context on worker and its handle, made and stored on first use; null, with the
+    // reason in failure, when it cannot be made.
+    HeldContext* LocalContext(Worker& worker, TEngineRequestContext& request, uint32_t& handle,
+                              const char*& failure);
+    // Under the mutex: whether worker's heap holds a new key of bytes beside those promised to its keys.
+    static bool HasRoom(const Worker& worker, uint64_t bytes);
+    // Promises bytes of worker's heap to a new key; false when it has no room.
+    bool Promise(Worker& worker, uint64_t bytes);
+    // What a context of worker made for one run may hold: what its keys are not promised.
+    uint64_t RoomForOwnContext(Worker& worker);
     void DropContext(Worker& worker, uint32_t handle);
-    void SweepIfDue(Worker& worker);
+    // Drops the contexts of gone keys once the thread holds twice what the last sweep left, or at once.
+    void Sweep(Worker& worker, bool atOnce);
     uint32_t NewHandle();
     uint32_t StoredHandle(const CText& localKey);
 

@@ -142,5 +142,5 @@ bool RequestScriptHost::MustStop() {
 }
 
 uint64_t RequestScriptHost::MemoryLimit() {
-    return request_.GetLimits().scriptMemoryBytes;
+    return memoryLimit_;
 }

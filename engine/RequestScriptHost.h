@@ -8,9 +8,10 @@ class TEngineRequestContext;
 
 class RequestScriptHost final : public ScriptHost {
   public:
-    // javaScript is the engine the script runs on, which bounds its time.
-    RequestScriptHost(TEngineRequestContext& request, JavaScript& javaScript)
-        : request_(request), javaScript_(javaScript) {}
+    // javaScript is the engine the script runs on, which bounds its time; memoryLimit bounds what the
+    // script's global may hold.
+    RequestScriptHost(TEngineRequestContext& request, JavaScript& javaScript, uint64_t memoryLimit)
+        : request_(request), javaScript_(javaScript), memoryLimit_(memoryLimit) {}
 
     bool EndBlockingCall() override;
     void BeginBlockingCall() override;
@@ -27,4 +28,5 @@ class RequestScriptHost final : public ScriptHost {
     void NoteData(const ScriptVariable& variable);
     TEngineRequestContext& request_;
     JavaScript& javaScript_;
+    const uint64_t memoryLimit_;
 };

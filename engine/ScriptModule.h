@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Raised whenever this interface changes, so that a module of another build is refused rather than called.
-inline constexpr uint32_t kScriptModuleVersion = 2;
+inline constexpr uint32_t kScriptModuleVersion = 3;
 // The module's entry point: extern "C" ScriptModule* VessaScriptModule(uint32_t version), null when the
 // module does not implement that version.
 inline constexpr char kScriptModuleEntry[] = "VessaScriptModule";
@@ -85,6 +85,8 @@ class ScriptRuntime {
     virtual void CollectGarbage() = 0;
     // The bytes the context's heap holds.
     virtual uint64_t HeapBytes() = 0;
+    // The bytes the context's heap may hold, which its globals' limits share.
+    virtual uint64_t HeapLimit() = 0;
 };
 
 class ScriptModule {

@@ -2,7 +2,9 @@
 // keys, as when every session has a key of its own, beside N requests of one key. Each run has a server of
 // its own, which starts the engine with its first script; the counters are the process's threads and
 // resident memory gained from before the server was made to after the last request. Memory a run frees may
-// stay with the process, so run one benchmark per process (see README.md).
+// stay with the process, so run one benchmark per process (see README.md). A thread takes a key only while
+// its keys' memory limits fit in its engine's heap: each request's limit is small enough that every key of
+// the largest run fits, and "refused" counts the requests whose script was refused all the same.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "datasources/variables/VariableHeapStore.h"
+#include "engine/EngineRequestContext.h"
 #include "foundation/ConfigFile.h"
 #include "tests/engine/StandaloneEngineHost.h"
 
@@ -33,7 +36,10 @@ double ResidentMegabytes() {
 // Each request counts its key's visits in a global of the key's context.
 void RunScripts(benchmark::State& state, bool distinctKeys) {
     const int64_t requests = state.range(0);
+    RequestLimits limits;
+    limits.scriptMemoryBytes = 512 << 10;  // a visit counter's global holds about 82 KB
     for (auto _ : state) {
+        double refused = 0;
         const double threadsBefore = CountThreads(), megabytesBefore = ResidentMegabytes();
         VariableHeapStore userStore{-1};
         VariableHeapStore localStore{-1};
@@ -43,12 +49,15 @@ void RunScripts(benchmark::State& state, bool distinctKeys) {
             StandaloneRequest request(server);
             const std::string key = distinctKeys ? "session" + std::to_string(i) : "session";
             request.SetKeys("dom", key.c_str(), "cook");
+            request.SetLimits(limits);
             CText script("var visits = (typeof visits == 'number' ? visits : 0) + 1; visits");
             request.RunScript(script, CText("local"), false);
             benchmark::DoNotOptimize(script.GetText());
+            refused += request.GetErrors().empty() ? 0 : 1;
         }
         state.counters["threads"] = CountThreads() - threadsBefore;
         state.counters["RSS MB"] = ResidentMegabytes() - megabytesBefore;
+        state.counters["refused"] = refused;
     }
 }
 

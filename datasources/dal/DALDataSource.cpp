@@ -492,6 +492,10 @@ void TDALDataSource::CancelStatement() {
     if (session_ != 0) DalCancel(session_, 0);
 }
 
+void TDALDataSource::DropPendingCount() {
+    if (countSubmitted_) CancelStatement();
+}
+
 void TDALDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     if (!countSubmitted_) DalCancel(session_, 0);
     const uint32_t first = ReadUnsigned(firstRow.GetText());

@@ -57,6 +57,7 @@ class TDALDataSource : public TDataSource {
     int16_t SelectDatabase(const CText& database) override;
     void SetFetchWindow(const CText& firstRow, const CText& maximumRows) override;
     void CancelStatement() override;
+    void DropPendingCount() override;
     void AppendNullLiteral(CText& text) override;
     void MakeDateLiteral(CText& value, const CText& format) override;
     void MakeTimeLiteral(CText& value, const CText& format) override;
@@ -121,6 +122,7 @@ class TDALDataSource : public TDataSource {
     bool databaseOpen_ = false;
     bool errorTaken_ = false;
     bool libraryLoaded_ = false;
-    // A count script waits to run with the next statement: the fetch window must not drop it.
+    // A count script waits to run with the next statement: the fetch window must not drop it. The end of
+    // the statement it was made for does, when that statement did not carry it.
     bool countSubmitted_ = false;
 };

@@ -31,26 +31,29 @@ TSQLQueryGenerator::TSQLQueryGenerator(TRequestContext* context, TQuerySpecifica
     : TQueryGenerator(context, specification, dataSource) {}
 
 TSQLQueryGenerator::~TSQLQueryGenerator() {
-    if (mayHoldParameters_) DropParameters();
+    if (mayHoldState_) DropStatementState();
 }
 
-void TSQLQueryGenerator::DropParameters() {
-    if (dataSource_ != nullptr) dataSource_->DropParameters();
-    mayHoldParameters_ = false;
+void TSQLQueryGenerator::DropStatementState() {
+    if (dataSource_ != nullptr) {
+        dataSource_->DropParameters();
+        dataSource_->DropPendingCount();
+    }
+    mayHoldState_ = false;
 }
 
 void TSQLQueryGenerator::Prepare() {
     statement_ = "";
     refusal_ = "";
-    DropParameters();
-    mayHoldParameters_ = true;
+    DropStatementState();
+    mayHoldState_ = true;
     if (dataSource_ != nullptr) dataSource_->SetCountWanted(false);
 }
 
 int16_t TSQLQueryGenerator::Execute() {
     struct DropOnExit {
         TSQLQueryGenerator& generator;
-        ~DropOnExit() { generator.DropParameters(); }
+        ~DropOnExit() { generator.DropStatementState(); }
     } dropOnExit{*this};
     return Run();
 }
@@ -108,6 +111,7 @@ namespace {
 constexpr uint32_t kLargestRow = 0x7FFFFFFFu;
 // A blank maximum: every row.
 constexpr uint32_t kNoRowLimit = 0xFFFFFFFFu;
+constexpr const char* kMaximumRowsName = "The maximum number of rows";
 
 // The row number a fetch-window text gives: its default when blank, 0 when it is no whole number from 1
 // to kLargestRow.
@@ -157,9 +161,13 @@ void TSQLQueryGenerator::ShowStartRow(const CText& startRow) {
     context_->SetStartRow(row);
 }
 
+void TSQLQueryGenerator::CheckMaximumRows(const CText& maximum) {
+    WindowRow(maximum, kNoRowLimit, kMaximumRowsName);
+}
+
 void TSQLQueryGenerator::ApplyFetchWindow(const CText& startRow, const CText& maximum) {
     const uint32_t first = StartRowNumber(startRow);
-    const uint32_t rows = WindowRow(maximum, kNoRowLimit, "The maximum number of rows");
+    const uint32_t rows = WindowRow(maximum, kNoRowLimit, kMaximumRowsName);
     if (IsRefused() || dataSource_ == nullptr) return;
     CText firstText, rowsText;
     firstText.AppendUnsignedLong(first);

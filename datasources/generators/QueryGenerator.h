@@ -32,8 +32,9 @@ class TQueryGenerator : public IQueryGenerator {
 };
 
 // The executors whose work is one SQL statement (or statement sequence).
-// The values a statement binds on its data source are its own: they are dropped before it is built, after
-// it ran, when it was refused and when it is deleted without running, so no other statement binds them.
+// The values a statement binds on its data source, and a count waiting to run with it, are its own: they are
+// dropped before it is built, after it ran, when it was refused and when it is deleted without running, so
+// no other statement binds or carries them.
 class TSQLQueryGenerator : public TQueryGenerator {
   public:
     TSQLQueryGenerator(TRequestContext* context, TQuerySpecification* specification, TDataSource* dataSource);
@@ -61,6 +62,9 @@ class TSQLQueryGenerator : public TQueryGenerator {
     uint32_t StartRowNumber(const CText& startRow);
     // Tells the request the row the fetch window starts at.
     void ShowStartRow(const CText& startRow);
+    // Refuses, as ApplyFetchWindow does, a request's maximum that is no row count: a statement that runs a
+    // count first is refused before it.
+    void CheckMaximumRows(const CText& maximum);
     // Keeps the statement from running; the first reason is the one reported.
     void Refuse(const CText& reason);
     bool IsRefused() const { return !refusal_.IsEmpty(); }
@@ -76,11 +80,11 @@ class TSQLQueryGenerator : public TQueryGenerator {
     // The row number of an expanded fetch-window text; blank for a blank text or a stored one out of range.
     uint32_t WindowRow(CText text, uint32_t blank, const char* what);
 
-    void DropParameters();
+    void DropStatementState();
 
     CText refusal_;
     // Prepared and not run yet: values it bound may still be on the data source.
-    bool mayHoldParameters_ = false;
+    bool mayHoldState_ = false;
 };
 
 // Whether a stored text holds a meta tag, which makes what it expands to the request's.

@@ -126,6 +126,22 @@ bool IsRangeComparison(uint32_t code) {
            code == FourCC("gteq");
 }
 
+bool IsComparison(uint32_t code) {
+    return IsRangeComparison(code) || code == FourCC("iseq") || code == FourCC("isnt");
+}
+
+// The text between a call's first "(" and its last ")", blanks around it dropped.
+CText CallArgument(const CText& call) {
+    const int32_t open = call.Find("(", 0, true);
+    int32_t close = -1;
+    for (int32_t at = open; (at = call.Find(")", at + 1, true)) >= 0;) close = at;
+    CText argument = call;
+    argument.SubString(static_cast<uint32_t>(open + 1), static_cast<uint32_t>(close - open - 1));
+    argument.TrimSpaces(false);
+    argument.TrimSpaces(true);
+    return argument;
+}
+
 }  // namespace
 
 bool IsAggregateCall(const CText& column) {
@@ -557,8 +573,8 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
         fromRequest = origin.expanded;
-        if (type == 0 && IsRangeComparison(operatorCode) && !value.IsEmpty())
-            literal = WritesRangeNumberBare(column, value, origin) || literal;
+        if (type == 0 && IsComparison(operatorCode) && !value.IsEmpty())
+            literal = WritesNumberBare(column, operatorCode, value, origin) || literal;
     }
     // Two quote characters the developer typed stand for an empty value; a request's are its text.
     const bool empty =
@@ -590,15 +606,32 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     return true;
 }
 
-// A range comparison with a column of no known type compares by the value's type, and SQLite puts every
-// number below every text: the request's value must be a number, and a number is written bare against an
-// aggregate that is always a number (which SQLite gives no type to convert the text by).
-bool TSQLSearchGenerator::WritesRangeNumberBare(const CText& column, CText& value, TValueOrigin& origin) {
+// A column's own values are compared by its type, which SQLite converts a quoted number to. An expression has
+// no such type: SQLite compares it with a quoted number as with a text, and every number sorts below every
+// text. So a number is written bare against an expression of numbers (COUNT, SUM, AVG, and MIN or MAX of a
+// numeric column) and against one whose values the action does not tell; a MIN or MAX of a listed text or
+// date column is compared as typed. A request's value where a number must come (an expression of numbers, a
+// range) is refused unless it is one; only a checked number is ever written bare.
+TSQLSearchGenerator::ExpressionValues TSQLSearchGenerator::ValuesOfExpression(const CText& column) const {
+    if (IsPlainSqlName(column)) return ExpressionValues::ColumnsOwn;
+    if (CallsOneOf(column, {"COUNT", "SUM", "AVG"})) return ExpressionValues::Numbers;
+    if (!CallsOneOf(column, {"MAX", "MIN"})) return ExpressionValues::Unknown;
+    CText table, name;
+    SplitAtChar(CallArgument(column), table, name, '.', false);
+    const uint32_t type = ColumnType(table, name);
+    if (type == 0) return ExpressionValues::Unknown;
+    return IsNumericType(type) ? ExpressionValues::Numbers : ExpressionValues::Typed;
+}
+
+bool TSQLSearchGenerator::WritesNumberBare(const CText& column, uint32_t operatorCode, CText& value,
+                                           TValueOrigin& origin) {
+    const ExpressionValues values = ValuesOfExpression(column);
     if (origin.expanded && !origin.safe) {
-        RefuseValue(value, "is no number");
+        if (values == ExpressionValues::Numbers || IsRangeComparison(operatorCode))
+            RefuseValue(value, "is no number");
         return false;
     }
-    if (!CallsOneOf(column, {"COUNT", "SUM", "AVG"})) return false;
+    if (values == ExpressionValues::ColumnsOwn || values == ExpressionValues::Typed) return false;
     if (!origin.expanded && !SiteNumberToSql(value, '.', '\0')) return false;
     origin.safe = true;
     return true;

@@ -119,9 +119,12 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // Appends one criterion row to the group; false when the row is dropped as empty.
     bool AppendCriterion(const CriterionRecord& row, CText column, bool qualify, bool& firstInGroup,
                          CText& group);
-    // True when a number compared with an untyped column is written bare; refuses a request's value that
-    // is no number.
-    bool WritesRangeNumberBare(const CText& column, CText& value, TValueOrigin& origin);
+    // What a criterion's column text gives when the action lists no type for it.
+    enum class ExpressionValues { ColumnsOwn, Numbers, Typed, Unknown };
+    ExpressionValues ValuesOfExpression(const CText& column) const;
+    // True when a number compared with a column text of no listed type is written bare; refuses a request's
+    // value that is no number where a number must come.
+    bool WritesNumberBare(const CText& column, uint32_t operatorCode, CText& value, TValueOrigin& origin);
     // The value of an IN criterion: the cells of an array the request names, or the items of the text.
     // The developer's text without the quote flag stands as typed; otherwise each item is a quoted literal
     // already, a number, a bound parameter or a quoted text of its own. True when the items came from the

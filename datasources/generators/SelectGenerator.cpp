@@ -16,9 +16,11 @@ void TSQLSelectGenerator::Prepare() {
                         &countStatement_, &tableList_, &where_})
         *text = "";
     aggregateWarned_ = false;
-    CText startRow;
+    CText startRow, maximum;
     searchSpecification_->GetStartRow(startRow);
     ShowStartRow(startRow);
+    searchSpecification_->GetMaxMatches(maximum);
+    CheckMaximumRows(maximum);
     FromJoins();
     TableList(true);
     BuildSelectList();

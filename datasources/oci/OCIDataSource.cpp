@@ -262,7 +262,16 @@ int16_t TOCIDataSource::ExecuteCountStatement(const char* statement) {
     return status != Success ? status : FinishCount();
 }
 
+// The literals a statement binds for itself are its own, whatever way it ends: the values bound before it
+// (which a search shares with its count statement) stay, and each statement numbers its own after them.
 int16_t TOCIDataSource::ExecuteOCI(const char* statement) {
+    const uint32_t shared = parameterValues_.GetCount();
+    const int16_t status = ParseBindAndExecute(statement);
+    DropParametersAfter(shared);
+    return status;
+}
+
+int16_t TOCIDataSource::ParseBindAndExecute(const char* statement) {
     if (statement == nullptr) return General;
     if (!loggedOn_ || !cursorOpen_) return NotConnected;
     statementText_ = statement;

@@ -94,6 +94,9 @@ class TOCIDataSource : public TDataSource {
     static uint32_t TypeCodeFromName(const CText& name);
 
   private:
+    // ExecuteOCI's work, the statement's own literals bound after the values bound before it.
+    int16_t ParseBindAndExecute(const char* statement);
+
     struct DescribeRecord {
         int32_t databaseSize = 0;
         int16_t internalType = 0;

@@ -4,6 +4,7 @@
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
@@ -24,6 +25,7 @@
 
 #include "engine/EngineStatus.h"
 #include "engine/ScriptModule.h"
+#include "engine/javascript/EngineAllocations.h"
 #include "engine/javascript/ScriptBridge.h"
 
 namespace {
@@ -71,11 +73,16 @@ class Global final : public ScriptGlobal {
   private:
     Runtime& runtime_;
     JS::PersistentRootedObject object_;
+    AllocationAccount allocations_;  // the large blocks the global's scripts hold
 };
 
 // The globals that scripts have left are freed only by a full collection, which the engine's own measure
 // may not start before its heap is full; every so many ended globals one runs.
 constexpr uint32_t kDroppedGlobalsPerCollection = 64;
+
+// The collector's heap of one thread's context, which the globals of the keys homed on the thread share: the
+// pool promises it to them by their limits.
+constexpr uint32_t kEngineHeapBytes = 512u << 20;
 
 // The bytes a global holds outside the engine's heap are known only by walking its objects, which takes time
 // in their number: that is done once the engine has started a collection since the last walk. Its
@@ -105,6 +112,7 @@ class Runtime final : public ScriptRuntime {
         JS_GC(engine_);
     }
     uint64_t HeapBytes() override { return JS_GetGCParameter(engine_, JSGC_BYTES); }
+    uint64_t HeapLimit() override { return kEngineHeapBytes; }
 
     JSContext* Engine() const { return engine_; }
     void GlobalDropped() { ++droppedGlobals_; }
@@ -119,18 +127,27 @@ class Runtime final : public ScriptRuntime {
     // Whether the run went over its limit.
     bool EndMeasures(const Measures& outer) { return std::exchange(measures_, outer).over; }
 
-    // Whether the running script's global holds no more than its host's limit; reported once when it does.
+    // Whether the running script's global holds no more than its host's limit and none of its allocations was
+    // refused; reported once when it does.
     bool WithinMemory() {
         JSObject* global = JS::CurrentGlobalOrNull(engine_);
         ScriptHost* host = CurrentScriptHost(engine_);
-        if (measures_.over || global == nullptr || host == nullptr) return !measures_.over;
+        ChargedAllocations* charged = ChargedAllocations::Current();
+        if (measures_.over || global == nullptr || host == nullptr || charged == nullptr)
+            return !measures_.over;
+        if (charged->CollectionAsked()) {
+            JS::PrepareZoneForGC(engine_, js::GetObjectZoneFromAnyThread(global));
+            JS::NonIncrementalGC(engine_, JS::GCOptions::Normal, JS::GCReason::API);
+            charged->Collected();
+        }
         const uint64_t limit = host->MemoryLimit();
         uint64_t held = js::GetGCHeapUsageForObjectZone(global);
+        charged->SetOtherBytes(held);
         if (held <= limit && measures_.measuredAt != Collections()) {
             measures_.measuredAt = Collections();
             held = Measure(global);
         }
-        if (held <= limit) return true;
+        if (held <= limit && !charged->Refused()) return true;
         measures_.over = true;
         host->ReportError(engine_status::kNoMemory, "script memory");
         return false;
@@ -170,6 +187,8 @@ bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& re
     JS::RootedObject global(engine, object_);
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
+    ChargedAllocations charged(engine, allocations_, host.MemoryLimit(),
+                               js::GetGCHeapUsageForObjectZone(global));
     JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
     if (server != nullptr) {
         JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));
@@ -185,12 +204,13 @@ bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& re
     const bool evaluated =
         source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed) &&
         JS::Evaluate(engine, options, source, &value) && ScalarToText(engine, value, result);
-    if (!evaluated) ReportPendingError(engine, script);
     // A script that ends before an interrupt comes is measured as well, once the collections its growth
     // asked for have started.
     JS_MaybeGC(engine);
     runtime_.WithinMemory();
     const bool over = runtime_.EndMeasures(outerMeasures);
+    // The engine's out-of-memory error of a refused allocation is the memory error already reported.
+    if (!evaluated && !over) ReportPendingError(engine, script);
     if (!evaluated || over) result.clear();
     // The request ends before the global does.
     if (server != nullptr) JS::SetReservedSlot(server, kHostSlot, JS::UndefinedValue());
@@ -204,16 +224,12 @@ bool InterruptCallback(JSContext* engine) {
            static_cast<Runtime*>(JS_GetContextPrivate(engine))->WithinMemory();
 }
 
-// The collector's heap of one thread's context, which the globals of the keys homed on the thread share;
-// each global is held to its host's limit well below it.
-constexpr uint32_t kEngineHeapBytes = 512u << 20;
-
 class Module final : public ScriptModule {
   public:
     bool Start() override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!initialized_) {
-            if (!JS_Init()) return false;
+            if (!LimitEngineAllocations() || !JS_Init()) return false;
             initialized_ = true;
             std::atexit([] { Instance().ProcessExits(); });
         }

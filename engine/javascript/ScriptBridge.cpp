@@ -1,7 +1,6 @@
 #include "engine/javascript/ScriptBridge.h"
 
 #include <js/Array.h>
-#include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
 #include <js/ErrorReport.h>
 #include <js/Object.h>
@@ -73,10 +72,11 @@ ScriptHost* CurrentScriptHost(JSContext* engine) {
 bool ScalarToText(JSContext* engine, JS::HandleValue value, std::string& text) {
     JS::RootedString string(engine, JS::ToString(engine, value));
     if (string == nullptr) return false;
-    JS::UniqueChars bytes = JS_EncodeStringToLatin1(engine, string);
-    if (bytes == nullptr) return false;
-    text.assign(bytes.get(), JS_GetStringLength(string));
-    return true;
+    // The engine makes the characters whole under its limit before the text takes room for them; they are
+    // copied straight into the text, since a copy the engine allocated would be freed outside its accounting.
+    if (JS_EnsureLinearString(engine, string) == nullptr) return false;
+    text.resize(JS_GetStringLength(string));
+    return JS_EncodeStringToBuffer(engine, string, text.data(), text.size());
 }
 
 JSString* TextToScriptString(JSContext* engine, std::string_view bytes) {

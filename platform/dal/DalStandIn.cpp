@@ -295,13 +295,12 @@ void Query(Session& session, const std::string& sql) {
     if (query) SetResult(session, std::move(rows), std::move(names));
 }
 
+// $maxrows limits the rows fetched, and so counts the rows a program skips before it prints.
 void Print(Session& session, size_t firstRow) {
-    size_t printed = 0;
     for (size_t i = firstRow; i < session.result.size(); ++i) {
-        if (session.maximumRows > 0 && static_cast<int64_t>(printed) >= session.maximumRows) break;
+        if (session.maximumRows > 0 && static_cast<int64_t>(i) >= session.maximumRows) break;
         for (const Item& item : session.result[i]) session.output.push_back(item);
         if (!session.result[i].empty()) session.output.back().endsRow = true;
-        ++printed;
     }
     session.printed = true;
 }

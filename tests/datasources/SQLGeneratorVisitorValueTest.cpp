@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +121,46 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<SourceDatab
             if (Ids(("SELECT id FROM things WHERE id = " + std::to_string(id)).c_str()).empty())
                 removed += (removed.empty() ? "" : ",") + std::to_string(id);
         return removed;
+    }
+
+    // The names of the groups of things whose HAVING criterion holds, sorted and joined by "|"; "refused"
+    // when the search was refused with -101 and the reason reported.
+    std::string Groups(GeneratorContext& context, const char* expression, const char* op, const char* value,
+                       const char* quote, uint32_t qtyType) {
+        TSearchSpecification spec;
+        ListColumns(spec, FourCC("vcha"), qtyType);
+        AddSelect(spec, "name", "things");
+        CColumnReferenceArray grouped;
+        GroupByRecord group{};
+        Put(group.column, "name");
+        Put(group.table, "things");
+        grouped.Add(group);
+        spec.SetGroupBy(&grouped);
+        CCriteriaArray having;
+        having.Add(MakeCriterion({"", op, expression, "", value, "false", "false", quote}));
+        spec.SetHaving(&having);
+        std::unique_ptr<TSQLSelectGenerator> searcher = Searcher(context, spec);
+        searcher->Prepare();
+        const int16_t status = searcher->Execute();
+        if (status != 0) {
+            CText statement;
+            searcher->GetStatementText(statement);
+            return context.ErrorNumbers() == std::vector<int32_t>{-101} && statement.IsEmpty() ? "refused"
+                                                                                               : "failed";
+        }
+        FetchTarget target(*source);
+        const Array* rows = searcher->FetchResultsInto(target.Get());
+        std::vector<std::string> names;
+        for (uint32_t row = 1; row <= rows->GetRows(); ++row)
+            names.emplace_back(rows->GetCellData(static_cast<int32_t>(row), 1),
+                               rows->GetCellLength(static_cast<int32_t>(row), 1));
+        return SortedNames(names);
+    }
+    static std::string SortedNames(std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        std::string joined;
+        for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
+        return joined;
     }
 
     std::unique_ptr<StandInFolder> standIn;
@@ -290,6 +332,187 @@ TEST_P(SQLGeneratorVisitorValueTest, TotalCountsTheRowsTheSearchReturns) {
         const Array* rows = searcher->FetchResultsInto(target.Get());
         EXPECT_EQ(static_cast<int>(rows->GetRows()), c.rows) << c.label;
         EXPECT_EQ(source->GetCount(), c.rows) << c.label << ": " << searcher->GetCountStatement().GetText();
+    }
+}
+
+// A request that stops while its search runs.
+class StoppingContext : public GeneratorContext {
+  public:
+    bool stopped = false;
+    bool IsStopped() override { return stopped; }
+};
+
+// A counted search finds and counts what the same search finds without a count, whatever its criterion's
+// literal holds (a line break, more than any literal the DBMS takes), and reads the rows of its window. Run,
+// refused or stopped, it leaves nothing to the next search on the data source: no bound value, no count
+// waiting to run, no window.
+TEST_P(SQLGeneratorVisitorValueTest, CountedSearchLeavesNothingBoundOrPending) {
+    const std::string longNote(2500, 'n');
+    const std::string lines = "one\rtwo", crlf = "one\r\ntwo";
+    for (const char* statement : {"DROP TABLE IF EXISTS notes",
+                                  "CREATE TABLE notes (id INTEGER, name VARCHAR(20), note VARCHAR(3000))"})
+        ASSERT_EQ(source->Execute(statement), 0) << statement;
+    const std::string rows[] = {
+        "1, 'bolt', 'plain'", "2, 'bolt', '" + lines + "'", "3, 'bolt', '" + longNote + "'",
+        "4, 'bolt', 'plain'", "5, 'nut', 'plain'",          "6, 'bolt', '" + crlf + "'"};
+    for (const std::string& row : rows)
+        ASSERT_EQ(source->Execute(("INSERT INTO notes VALUES (" + row + ")").c_str()), 0)
+            << row.substr(0, 20);
+    source->CommitAndWait(true);
+
+    const struct {
+        const char* label;
+        std::string note;  // empty: no note criterion
+        const char* start;
+        const char* maximum;
+        bool stops;
+        const char* found;  // "refused": -101 with the reason reported, nothing run
+        int count;
+    } cases[] = {
+        {"plain", "plain", "", "", false, "1,4", 2},
+        {"line break", lines, "", "", false, "2", 1},
+        {"CR LF", crlf, "", "", false, "6", 1},
+        {"long", longNote, "", "", false, "3", 1},
+        {"window from row 2", "", "2", "2", false, "2,3", 5},
+        {"window from row 3", "", "3", "2", false, "3,4", 5},
+        {"window of one", "", "5", "1", false, "6", 5},
+        {"long, window", longNote, "1", "1", false, "3", 1},
+        {"maximum no number", "plain", "", "<@ARG m>", false, "refused", -1},
+        {"maximum no number, long", longNote, "", "<@ARG m>", false, "refused", -1},
+        {"start no number", "plain", "<@ARG m>", "", false, "refused", -1},
+        {"stopped", "plain", "", "", true, "refused", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StoppingContext context;
+        context.tags["<@ARG n>"] = "bolt";
+        context.tags["<@ARG v>"] = c.note;
+        context.tags["<@ARG m>"] = "abc";
+        context.stopped = c.stops;
+        TSearchSpecification spec;
+        AddTable(spec, "notes");
+        AddColumnInfo(spec, "notes", "id", FourCC("long"));
+        AddColumnInfo(spec, "notes", "name", FourCC("vcha"));
+        AddSelect(spec, "id", "notes");
+        AddCriterion(spec, {"", "iseq", "name", "", "<@ARG n>"});
+        AddCriterion(spec, {"and ", "iseq", "note", "", "<@ARG v>"});
+        AddOrder(spec, "id", "notes", "true");
+        const CText start(c.start), maximum(c.maximum);
+        spec.SetStartRow(start);
+        spec.SetMaxMatches(&maximum);
+        spec.SetTotalRows(1);
+        std::unique_ptr<TSQLSelectGenerator> counted = Searcher(context, spec);
+        counted->Prepare();
+        const int16_t status = counted->Execute();
+        if (std::string(c.found) == "refused") {
+            EXPECT_EQ(status, -101);
+            EXPECT_EQ(context.ErrorNumbers(), c.stops ? std::vector<int32_t>{} : std::vector<int32_t>{-101});
+        } else if (status != 0) {
+            ADD_FAILURE() << "status " << status << " "
+                          << (context.errors.empty() ? "" : context.errors[0].second);
+        } else {
+            FetchTarget target(*source);
+            const Array* found = counted->FetchResultsInto(target.Get());
+            EXPECT_EQ(IdList(found), c.found);
+            EXPECT_EQ(source->GetCount(), c.count);
+        }
+        counted.reset();
+
+        GeneratorContext next;
+        next.tags["<@ARG n>"] = "bolt";
+        TSearchSpecification plain;
+        AddTable(plain, "notes");
+        AddColumnInfo(plain, "notes", "name", FourCC("vcha"));
+        AddSelect(plain, "id", "notes");
+        AddCriterion(plain, {"", "iseq", "name", "", "<@ARG n>"});
+        std::unique_ptr<TSQLSelectGenerator> searcher = Searcher(next, plain);
+        searcher->Prepare();
+        ASSERT_EQ(searcher->Execute(), 0);
+        FetchTarget target(*source);
+        EXPECT_EQ(IdList(searcher->FetchResultsInto(target.Get())), "1,2,3,4,6");
+    }
+}
+
+// An aggregate compared with a number is compared as a number on every DBMS, for every operator, the
+// number typed by the developer or sent by the request, quote flag on or off: SQLite gives an aggregate no
+// type to convert a quoted number by. A MIN or MAX of a text column is compared as a text.
+TEST_P(SQLGeneratorVisitorValueTest, AggregateComparedWithANumberComparesAsANumber) {
+    Fill();
+    // The groups by name: bolt (qty 5, 7, 9), nut (11), O'Hara (13), a,b (15).
+    const char* const groups[] = {"bolt", "nut", "O'Hara", "a,b"};
+    const struct {
+        const char* expression;
+        uint32_t qtyType;
+        const char* number;
+        double perGroup[4];
+    } aggregates[] = {
+        {"COUNT(*)", FourCC("long"), "3", {3, 1, 1, 1}},
+        {"SUM(qty)", FourCC("long"), "13", {21, 11, 13, 15}},
+        {"AVG(qty)", FourCC("long"), "11", {7, 11, 13, 15}},
+        {"MIN(qty)", FourCC("long"), "11", {5, 11, 13, 15}},
+        {"MAX(qty)", FourCC("long"), "11", {9, 11, 13, 15}},
+        {"MAX(things.qty)", FourCC("long"), "11", {9, 11, 13, 15}},
+        {"MAX(qty)", kUntyped, "11", {9, 11, 13, 15}},
+        {"COUNT(*) + 0", FourCC("long"), "3", {3, 1, 1, 1}},
+        {"LENGTH(name)", FourCC("long"), "4", {4, 3, 6, 3}},
+    };
+    const struct {
+        const char* code;
+        bool (*holds)(double, double);
+    } operators[] = {
+        {"iseq", [](double a, double b) { return a == b; }},
+        {"isnt", [](double a, double b) { return a != b; }},
+        {"lthn", [](double a, double b) { return a < b; }},
+        {"lteq", [](double a, double b) { return a <= b; }},
+        {"gthn", [](double a, double b) { return a > b; }},
+        {"gteq", [](double a, double b) { return a >= b; }},
+    };
+    for (const auto& aggregate : aggregates) {
+        for (const auto& op : operators) {
+            std::vector<std::string> expected;
+            for (size_t g = 0; g < std::size(groups); ++g)
+                if (op.holds(aggregate.perGroup[g], std::atof(aggregate.number)))
+                    expected.emplace_back(groups[g]);
+            for (const bool fromRequest : {false, true}) {
+                for (const char* quote : {"true", "false"}) {
+                    SCOPED_TRACE(std::string(aggregate.expression) + " " + op.code + " " + aggregate.number +
+                                 (fromRequest ? " from the request" : " typed") + ", quote " + quote);
+                    GeneratorContext context;
+                    context.tags["<@ARG v>"] = aggregate.number;
+                    EXPECT_EQ(Groups(context, aggregate.expression, op.code,
+                                     fromRequest ? "<@ARG v>" : aggregate.number, quote, aggregate.qtyType),
+                              SortedNames(expected));
+                }
+            }
+        }
+    }
+    // A request's value that is no number is refused where a number must come. A quoted value compared
+    // with the MAX of a text column stays a text, a number too.
+    const struct {
+        const char* expression;
+        const char* op;
+        const char* value;
+        const char* groups;
+        bool quotedOnly;
+    } others[] = {
+        {"COUNT(*)", "iseq", "abc", "refused", false},
+        {"COUNT(*)", "isnt", "3 OR 1=1", "refused", false},
+        {"MIN(qty)", "isnt", "abc", "refused", false},
+        {"SUM(qty)", "gteq", "1e1", "O'Hara|a,b|bolt|nut", false},
+        {"MAX(name)", "iseq", "nut", "nut", true},
+        {"MAX(name)", "isnt", "5", "O'Hara|a,b|bolt|nut", true},
+        {"MAX(name)", "iseq", "5", "", true},
+    };
+    for (const auto& other : others) {
+        for (const char* quote : {"true", "false"}) {
+            if (other.quotedOnly && std::string(quote) == "false") continue;
+            SCOPED_TRACE(std::string(other.expression) + " " + other.op + " " + other.value + ", quote " +
+                         quote);
+            GeneratorContext context;
+            context.tags["<@ARG v>"] = other.value;
+            EXPECT_EQ(Groups(context, other.expression, other.op, "<@ARG v>", quote, FourCC("long")),
+                      other.groups);
+        }
     }
 }
 

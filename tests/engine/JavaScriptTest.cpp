@@ -230,9 +230,13 @@ class ScriptPool : public JavaScriptBridge {
 
     static std::string Key(int number) { return "key" + std::to_string(number); }
 
+    // Each key's bound small enough that a thread's heap holds all the keys these tests make.
     std::string RunLocal(const std::string& key, const char* script) {
         TestRequest keyed(*state);
         keyed.SetKeys("dom", key.c_str(), "cook");
+        RequestLimits limits;
+        limits.scriptMemoryBytes = 16 << 20;
+        keyed.SetLimits(limits);
         CText text(script);
         keyed.RunScript(text, CText("local"), false);
         EXPECT_TRUE(keyed.GetErrors().empty()) << key;
