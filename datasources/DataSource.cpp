@@ -302,6 +302,10 @@ int16_t TDataSource::DisconnectCounted(int32_t argument) {
 }
 
 int16_t TDataSource::Execute(const char* statement) {
+    if (RefuseAfterRollback()) {
+        EndStatement(General);
+        return General;
+    }
     ResetStatement();
     int16_t status = ExecuteStatement(statement);
     if (status == Success) status = WaitForExecution();
@@ -321,15 +325,29 @@ int16_t TDataSource::Execute(const char* statement) {
 namespace {
 
 constexpr const char* kNulStatementRefusal = "The statement holds a NUL byte: it was not run.";
+constexpr const char* kAfterRollbackRefusal =
+    "The transaction was rolled back after an error: the statement was not run.";
+constexpr const char* kCommitAfterRollbackRefusal =
+    "The transaction was rolled back after an error: nothing was committed.";
 
 }  // namespace
 
 int16_t TDataSource::Execute(const CText& statement) {
     if (!HoldsNul(statement)) return Execute(statement.GetText() != nullptr ? statement.GetText() : "");
     ReportToContext(General, kNulStatementRefusal);
+    return EndRefusedStatement();
+}
+
+int16_t TDataSource::EndRefusedStatement() {
     RollBackOnError();
     EndStatement(General);
     return General;
+}
+
+bool TDataSource::RefuseAfterRollback() {
+    if (rolledBack_ == RolledBack::No) return false;
+    ReportToContext(General, kAfterRollbackRefusal);
+    return true;
 }
 
 int16_t TDataSource::ExecuteCount(const CText& statement) {
@@ -341,11 +359,14 @@ int16_t TDataSource::ExecuteCount(const CText& statement) {
 }
 
 void TDataSource::RollBackOnError() {
-    if (transaction_.IsOpen() && transaction_.GetMode() != 0) RollbackAndWait();
+    if (!transaction_.IsOpen() || transaction_.GetMode() == 0 || rolledBack_ != RolledBack::No) return;
+    rolledBack_ = RollbackAndWait() == Success ? RolledBack::Yes : RolledBack::Failed;
 }
 
 int16_t TDataSource::ExecuteCount(const char* statement) {
     count_ = -1;
+    // The statement the count belongs to is refused next, and says why.
+    if (rolledBack_ != RolledBack::No) return General;
     return ExecuteCountStatement(statement);
 }
 
@@ -544,22 +565,35 @@ uint32_t TDataSource::GetCurrentRow() {
 
 int16_t TDataSource::CommitAndWait(bool force) {
     if (transaction_.IsOpen() && !force) return Success;
-    int16_t status = Commit();
-    if (status == Success) status = WaitForExecution();
-    if (status == General) ReportErrors();
-    return status;
+    return WaitForTransactionStep(Commit());
 }
 
 int16_t TDataSource::RollbackAndWait() {
-    int16_t status = Rollback();
-    if (status == Success) status = WaitForExecution();
+    return WaitForTransactionStep(Rollback());
+}
+
+// A commit or roll-back returns no rows: a kind that reports the end of its empty result has succeeded.
+int16_t TDataSource::WaitForTransactionStep(int16_t started) {
+    int16_t status = started == Success ? WaitForExecution() : started;
+    if (status == NoData) status = Success;
     if (status == General) ReportErrors();
     return status;
 }
 
 bool TDataSource::EndTransaction(bool commit) {
     if (!transaction_.IsOpen()) return false;
-    const int16_t status = commit ? CommitAndWait(true) : RollbackAndWait();
+    int16_t status;
+    if (rolledBack_ == RolledBack::No) {
+        status = commit ? CommitAndWait(true) : RollbackAndWait();
+    } else {
+        // A rollback on error that failed is tried again, so that the mode restored next commits nothing.
+        status = rolledBack_ == RolledBack::Failed ? RollbackAndWait() : Success;
+        if (commit) {
+            ReportToContext(General, kCommitAfterRollbackRefusal);
+            status = General;
+        }
+        rolledBack_ = RolledBack::No;
+    }
     RestoreTransactionMode();
     transaction_.End();
     return status == Success;

@@ -117,20 +117,24 @@ class TDataSource : public IDataSource {
     virtual bool IsMicrosoftSQLServer();
     virtual bool IsSQLServer();
     virtual bool IsOracle();
-    virtual bool CanBeginTransaction();
+    bool CanBeginTransaction() override;
 
     // Connect, then retryCount further attempts while it fails (pausing a context between them).
     virtual int16_t ConnectWithRetries(int32_t retryCount, int32_t pause);
     virtual int16_t DisconnectCounted(int32_t argument);
     virtual bool CheckConnection();
     // Runs a statement to its end (waiting while it executes). A failure inside a transaction opened with
-    // rollback on error rolls back the transaction's work; the transaction stays open.
+    // rollback on error rolls back the transaction's work; the transaction stays open, and every statement
+    // after it until the transaction ends is refused (-101, reported), so that nothing of it is kept.
     virtual int16_t Execute(const char* statement);
     virtual int16_t ExecuteCount(const char* statement);
     // A statement text of any making: one holding a NUL byte is refused (-101, reported) and leaves nothing
     // bound, for every driver would read the statement only up to that byte.
     int16_t Execute(const CText& statement);
     int16_t ExecuteCount(const CText& statement);
+    // Ends a statement refused before it reached the database as a failed one ends (the caller reports
+    // why): inside a transaction opened with rollback on error the transaction's work is rolled back. -101.
+    int16_t EndRefusedStatement();
     // Every row of the result into the attached array, which must have no rows yet.
     virtual int16_t FetchAll();
     // A cell of the current row (column from 1); empty when the current row is 0.
@@ -145,7 +149,8 @@ class TDataSource : public IDataSource {
     virtual bool InTransaction();
     void OpenTransactionState(uint8_t mode, int32_t isolation) override;
     // Commits or rolls back the open transaction and closes it; false when none is open or the commit or
-    // roll-back failed (whether or not the data source left an error record).
+    // roll-back failed (whether or not the data source left an error record). A commit of a transaction
+    // rolled back on error keeps nothing and fails too.
     virtual bool EndTransaction(bool commit);
     virtual bool RestoreTransactionMode();
     int16_t BeginTransaction() override;
@@ -222,6 +227,8 @@ class TDataSource : public IDataSource {
     void YieldWhileExecuting();
     // Polls a started statement until it is no longer executing; the last poll result.
     int16_t WaitForExecution();
+    // Waits for a commit or roll-back started with the given status; its outcome.
+    int16_t WaitForTransactionStep(int16_t started);
     // Writes cells of one row from column first on, appending the row and columns they need, under the
     // store's mutex. False (after reporting -603 to a context) when the array refuses a cell; the cells
     // before it are written.
@@ -246,6 +253,13 @@ class TDataSource : public IDataSource {
     bool attached_ = false;
 
   private:
+    // How far a rollback on error has ended the open transaction's work.
+    enum class RolledBack { No, Yes, Failed };
+
+    // True, after reporting it, when the open transaction was rolled back on error: the statement is
+    // refused.
+    bool RefuseAfterRollback();
+
     // The cells of the row being fetched, written to the array together once the row is read.
     class RowCells {
       public:
@@ -273,6 +287,7 @@ class TDataSource : public IDataSource {
     CColumnCatalogArray columnCatalog_;
     Array* resultArray_ = nullptr;
     RowCells rowCells_;
+    RolledBack rolledBack_ = RolledBack::No;
     bool columnsDescribed_ = false;
     bool titlesWritten_ = false;
     bool stripBlanks_ = true;

@@ -14,7 +14,8 @@ TSQLTransactionGenerator::TSQLTransactionGenerator(TRequestContext* context,
 
 int16_t TSQLTransactionGenerator::Run() {
     if (specification_ == nullptr || specification_->GetTypeCode() != FourCC("endt")) return 0;
-    if (dataSource_ != nullptr) dataSource_->EndTransaction(commit_ != 0);
+    const bool failed =
+        dataSource_ != nullptr && dataSource_->InTransaction() && !dataSource_->EndTransaction(commit_ != 0);
     if (context_ != nullptr) context_->SetTransactionOpen(false);
-    return 0;
+    return failed ? DataSourceStatus::General : DataSourceStatus::Success;
 }

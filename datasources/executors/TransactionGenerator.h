@@ -12,7 +12,8 @@ class TSQLTransactionGenerator : public TSQLQueryGenerator {
     void SetCommit(uint8_t flag) { commit_ = flag; }
 
   protected:
-    // Always 0: a failed commit or rollback shows in the data source's errors.
+    // End Transaction: -101 when the commit or rollback failed (the data source's errors tell why), so
+    // that the action never shows work as kept that the server refused.
     int16_t Run() override;
 
   private:

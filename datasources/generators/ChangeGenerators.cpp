@@ -37,20 +37,15 @@ bool TSQLChangeGenerator::HasKeyCriterion() const {
 }
 
 // Keys the developer marked need not be unique in the table: the rows they name are counted first and a
-// change of more than one row is not made. Nothing is undone afterwards, since a rollback would also take
-// the open transaction's earlier work, and on a shared connection another request's.
+// change of more than one row is not made. It fails as a failed statement does: only a transaction opened
+// with rollback on error loses its earlier work.
 int16_t TSQLChangeGenerator::ExecuteOnOneRow() {
     if (dataSource_ == nullptr || IsRefused()) return TSQLSearchGenerator::Run();
     const int32_t rows = CountKeyedRows();
     if (rows >= 0 && rows <= 1) return TSQLSearchGenerator::Run();
-    if (context_ != nullptr) {
-        context_->SetAffectedRows(0);
-        context_->ReportError(DataSourceStatus::General,
-                              rows > 1 ? "The key values name more than one row: nothing was changed."
-                                       : "The rows the key values name could not be counted: nothing was "
-                                         "changed.");
-    }
-    return DataSourceStatus::General;
+    if (context_ != nullptr) context_->SetAffectedRows(0);
+    return Fail(rows > 1 ? "The key values name more than one row: nothing was changed."
+                         : "The rows the key values name could not be counted: nothing was changed.");
 }
 
 // The count binds values of its own: the statement's are set aside meanwhile.
@@ -73,17 +68,14 @@ int32_t TSQLChangeGenerator::CountKeyedRows() {
 }
 
 int16_t TSQLChangeGenerator::Run() {
-    if (guardsCriteria_ && !IsRefused() && context_ != nullptr && where_.IsEmpty() && HasCriterionRows()) {
-        context_->ReportError(DataSourceStatus::General,
-                              "Every criterion of the action came out empty: the statement would change "
-                              "every row of the table and was not run.");
-        return DataSourceStatus::General;
-    }
+    if (guardsCriteria_ && !IsRefused() && context_ != nullptr && where_.IsEmpty() && HasCriterionRows())
+        return Fail(
+            "Every criterion of the action came out empty: the statement would change every row of the table "
+            "and was not run.");
     const int16_t status = HasKeyCriterion() ? ExecuteOnOneRow() : TSQLSearchGenerator::Run();
-    if (status == DataSourceStatus::Success && deleteSpecification_->GetCommit() != 0 &&
-        dataSource_ != nullptr)
-        dataSource_->CommitAndWait(false);
-    return status;
+    const bool commits = deleteSpecification_->GetCommit() != 0 && dataSource_ != nullptr;
+    if (status != DataSourceStatus::Success || !commits) return status;
+    return dataSource_->CommitAndWait(false);
 }
 
 void TSQLChangeGenerator::ValueColumn(const ValueRecord& record, CText& column, CText& table) {

@@ -60,7 +60,7 @@ int16_t TSQLQueryGenerator::Execute() {
 
 int16_t TSQLQueryGenerator::Run() {
     if (RequestStopped(context_)) return kRequestStoppedStatus;
-    if (ReportRefusal()) return DataSourceStatus::General;
+    if (IsRefused()) return FailRefused();
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
     if (dataSource_ == nullptr) return DataSourceStatus::General;
     return dataSource_->Execute(statement_);
@@ -74,10 +74,9 @@ void TSQLQueryGenerator::Refuse(const CText& reason) {
     if (refusal_.IsEmpty()) refusal_ = reason;
 }
 
-bool TSQLQueryGenerator::ReportRefusal() {
-    if (refusal_.IsEmpty()) return false;
-    if (context_ != nullptr) context_->ReportError(DataSourceStatus::General, refusal_.GetText());
-    return true;
+int16_t TSQLQueryGenerator::Fail(const char* reason) {
+    if (context_ != nullptr) context_->ReportError(DataSourceStatus::General, reason);
+    return dataSource_ != nullptr ? dataSource_->EndRefusedStatement() : DataSourceStatus::General;
 }
 
 bool TSQLQueryGenerator::Expand(CText& text) {

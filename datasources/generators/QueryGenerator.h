@@ -68,8 +68,11 @@ class TSQLQueryGenerator : public TQueryGenerator {
     // Keeps the statement from running; the first reason is the one reported.
     void Refuse(const CText& reason);
     bool IsRefused() const { return !refusal_.IsEmpty(); }
-    // True, after reporting the reason to the request, when the statement was refused.
-    bool ReportRefusal();
+    // Ends the run of the statement refused in Prepare (see Fail).
+    int16_t FailRefused() { return Fail(refusal_.GetText()); }
+    // Ends a run that does not reach the database as a failed statement ends: the reason reported to the
+    // request and, inside a transaction opened with rollback on error, the transaction rolled back. -101.
+    int16_t Fail(const char* reason);
 
     CText statement_;
 

@@ -59,7 +59,7 @@ void TSQLSelectGenerator::AppendUnorderedSelect(CText& statement) const {
 }
 
 int16_t TSQLSelectGenerator::Run() {
-    if (ReportRefusal()) return DataSourceStatus::General;
+    if (IsRefused()) return FailRefused();
     if (searchSpecification_->GetTotalRows() != 0 && dataSource_ != nullptr)
         dataSource_->ExecuteCount(countStatement_);
     return TSQLSearchGenerator::Run();

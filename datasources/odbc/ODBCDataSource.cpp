@@ -691,10 +691,13 @@ bool TODBCDataSource::RestoreTransactionMode() {
     return true;
 }
 
+// Only a connection no other data source holds or uses: one shared with another request, as a driver
+// without a limit of active statements allows, would run that request's statements inside the transaction.
 bool TODBCDataSource::CanBeginTransaction() {
     std::lock_guard lock(poolMutex);
     TODBCPoolEntry* entry = FindPoolEntry();
-    return entry != nullptr && entry->users == 0 && !entry->transaction;
+    return entry != nullptr && entry->references <= 1 && entry->users <= (attached_ ? 1 : 0) &&
+           !entry->transaction;
 }
 
 void TODBCDataSource::AttachThread(bool attach, TRequestContext* context) {

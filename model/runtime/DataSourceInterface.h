@@ -19,6 +19,8 @@ class IDataSource {
     virtual bool IsConnected() = 0;
     // Switches the connection to the named database; 0 on success.
     virtual int16_t SelectDatabase(const CText& database) = 0;
+    // True when a transaction begun on the connection now would be this data source's alone.
+    virtual bool CanBeginTransaction() = 0;
     // Records the transaction settings used by the next BeginTransaction.
     virtual void OpenTransactionState(uint8_t rollbackOnError, int32_t isolation) = 0;
     virtual int16_t BeginTransaction() = 0;

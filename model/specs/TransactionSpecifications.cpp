@@ -68,8 +68,11 @@ std::unique_ptr<IDataSource> TTransOpenSpecification::CreateDataSource(TRequestC
     return dataSource;
 }
 
+// An open data source serves the transaction only when its connection would be the transaction's alone:
+// another request sharing it would run its statements inside this one's work.
 bool TTransOpenSpecification::MatchesDataSource(IDataSource* dataSource, TRequestContext* context) {
-    if (!TSourceSpecification::MatchesDataSource(dataSource, context) || !dataSource->IsConnected()) {
+    if (!TSourceSpecification::MatchesDataSource(dataSource, context) || !dataSource->IsConnected() ||
+        !dataSource->CanBeginTransaction()) {
         return false;
     }
     dataSource->OpenTransactionState(GetRollbackOnError(), isolationLevel_);

@@ -256,6 +256,17 @@ void RequireDatabase(Session& session) {
     if (session.database == nullptr) Raise(-10103, "no database is open");
 }
 
+// Outside a transaction every statement has been committed already: nothing to end. A commit the database
+// refuses (a deferred constraint broken) fails, and the transaction's work is gone, as on the server.
+void EndTransaction(Session& session, const std::string& statement) {
+    if (session.database == nullptr || sqlite3_get_autocommit(session.database) != 0) return;
+    if (sqlite3_exec(session.database, statement.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    const std::string failure = sqlite3_errmsg(session.database);
+    if (sqlite3_get_autocommit(session.database) == 0)
+        sqlite3_exec(session.database, "ROLLBACK", nullptr, nullptr, nullptr);
+    Raise(-10200, failure);
+}
+
 void Query(Session& session, const std::string& sql) {
     RequireDatabase(session);
     sqlite3_stmt* statement = nullptr;
@@ -479,9 +490,7 @@ void RunStatement(Session& session, const std::string& statement, int64_t& loopS
     } else if (StartsWith(statement, "WHILE")) {
         Print(session, static_cast<size_t>(std::max<int64_t>(loopStart, 1) - 1));
     } else if (EqualNoCase(statement, "COMMIT") || EqualNoCase(statement, "ROLLBACK")) {
-        // Outside a transaction every statement has been committed already: nothing to end.
-        if (session.database != nullptr && sqlite3_get_autocommit(session.database) == 0)
-            sqlite3_exec(session.database, statement.c_str(), nullptr, nullptr, nullptr);
+        EndTransaction(session, statement);
     } else {
         Query(session, statement);
     }

@@ -223,7 +223,7 @@ TEST_F(OCIDataSourceTest, FailingStatementRollsBackATransactionWithRollbackOnErr
     source->BeginTransaction();
     ASSERT_EQ(source->Execute("DELETE FROM people WHERE id = 4"), 0);
     EXPECT_EQ(source->Execute("DELETE FROM no_such_table"), -101);
-    EXPECT_TRUE(source->EndTransaction(true));
+    EXPECT_FALSE(source->EndTransaction(true)) << "the commit keeps nothing";
     EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM people"), "|4");
 }
 

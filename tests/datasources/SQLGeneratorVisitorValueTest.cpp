@@ -13,51 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseKinds.h"
 #include "GeneratorTestSupport.h"
-#include "OdbcTestDatabases.h"
-#include "StandInSupport.h"
-#include "datasources/dal/DALDataSource.h"
 #include "datasources/generators/ChangeGenerators.h"
-#include "datasources/generators/DialectSelectGenerators.h"
-#include "datasources/oci/OCIDataSource.h"
 #include "model/specs/DirectDbmsSpecification.h"
 
 namespace {
 
-enum class Kind { Odbc, Oracle, Dal };
-
-struct Database {
-    const char* label;
-    Kind kind;
-    OdbcDatabase odbc;
-    bool standardStrings;
-};
-
 constexpr uint32_t kUntyped = 0;
 
-class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
+class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<SourceDatabase> {
   protected:
     void SetUp() override {
-        const Database& database = GetParam();
-        if (database.kind == Kind::Dal) {
-            standIn = std::make_unique<StandInFolder>();
-            auto dal = std::make_unique<TDALDataSource>(nullptr, "alpha", "shop");
-            dal->SetLogin(CText("ann"), CText("pw"));
-            dal->SetDbms(CText("SQLSRV"), CText("sa"), CText("sapw"));
-            ASSERT_EQ(dal->ConnectWithRetries(0, 0), 0);
-            source = std::move(dal);
-            return;
-        }
-        if (database.kind == Kind::Oracle) {
-            standIn = std::make_unique<StandInFolder>();
-            auto oracle = std::make_unique<TOCIDataSource>(nullptr, "ORCL", nullptr);
-            oracle->SetLogin(CText("scott"), CText("tiger"));
-            ASSERT_EQ(oracle->ConnectWithRetries(0, 0), 0);
-            ASSERT_TRUE(IsOciLibraryLoaded()) << "VESSA_OCI_LIBRARY must name the build's stand-in";
-            source = std::move(oracle);
-            return;
-        }
-        source = OpenWithStringsSetting(database.odbc, database.standardStrings);
+        source = OpenDatabase(GetParam(), standIn);
         ASSERT_NE(source, nullptr);
     }
     void TearDown() override {
@@ -89,11 +57,7 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
         AddColumnInfo(spec, "things", "qty", qtyType);
     }
     std::unique_ptr<TSQLSelectGenerator> Searcher(GeneratorContext& context, TSearchSpecification& spec) {
-        if (GetParam().kind == Kind::Oracle)
-            return std::make_unique<TOCISelectGenerator>(&context, &spec, source.get());
-        if (GetParam().kind == Kind::Dal)
-            return std::make_unique<TDALSelectGenerator>(&context, &spec, source.get());
-        return std::make_unique<TODBCSelectGenerator>(&context, &spec, source.get());
+        return MakeSearcher(GetParam().kind, &context, spec, source.get());
     }
 
     std::string Table() { return Query(*source, "SELECT id, name, note, qty FROM things ORDER BY id"); }
@@ -573,13 +537,6 @@ TEST_P(SQLGeneratorVisitorValueTest, StatementHoldingANulByteIsRefused) {
     EXPECT_EQ(source->GetCount(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, SQLGeneratorVisitorValueTest,
-                         ::testing::Values(Database{"SQLite", Kind::Odbc, SQLiteDatabase(), true},
-                                           Database{"PostgreSQL", Kind::Odbc, PostgresDatabase(), true},
-                                           Database{"PostgreSQLBackslashEscapes", Kind::Odbc,
-                                                    PostgresDatabase(), false},
-                                           Database{"OracleStandIn", Kind::Oracle, {}, true},
-                                           Database{"DALStandIn", Kind::Dal, {}, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Databases, SQLGeneratorVisitorValueTest, EveryDatabase(), DatabaseLabel);
 
 }  // namespace

@@ -76,13 +76,13 @@ TEST_P(TransactionGeneratorTest, BeginTransactionLeavesTheWorkOpen) {
     writer->DisconnectCounted(1);
 }
 
-// A failing statement inside a transaction opened with rollback on error rolls back the work before it; the
-// transaction goes on. Without the flag the work stays.
+// A failing statement inside a transaction opened with rollback on error rolls back the work before it and
+// refuses the work after it, so the commit keeps nothing and says so. Without the flag the work stays.
 TEST_P(TransactionGeneratorTest, FailingStatementRollsBackOnlyWithRollbackOnError) {
     const struct {
         uint8_t rollbackOnError;
         const char* committed;
-    } cases[] = {{1, "entry|5"}, {0, "entry|4|5"}};
+    } cases[] = {{1, ""}, {0, "entry|4|5"}};
     for (const auto& c : cases) {
         ASSERT_EQ(reader->Execute("DELETE FROM ledger"), 0);
         auto writer = OpenDataSource({GetParam().label, GetParam().dsn, "ledger_writer", "pw"}, false);
@@ -92,12 +92,29 @@ TEST_P(TransactionGeneratorTest, FailingStatementRollsBackOnlyWithRollbackOnErro
         ASSERT_EQ(writer->Execute("INSERT INTO ledger VALUES (4)"), 0);
         EXPECT_EQ(writer->Execute("INSERT INTO no_such_table VALUES (1)"), -101);
         EXPECT_TRUE(writer->InTransaction());
-        writer->Execute("INSERT INTO ledger VALUES (5)");
-        EXPECT_TRUE(writer->EndTransaction(true));
+        const bool refusesTheRest = c.rollbackOnError != 0;
+        EXPECT_EQ(writer->Execute("INSERT INTO ledger VALUES (5)"), refusesTheRest ? -101 : 0);
+        EXPECT_EQ(writer->EndTransaction(true), !refusesTheRest);
         EXPECT_EQ(Query(*reader, "SELECT entry FROM ledger ORDER BY entry"), c.committed)
             << int{c.rollbackOnError};
         writer->DisconnectCounted(1);
     }
+}
+
+// A transaction begins only on a connection that is the data source's alone: a pooled connection another
+// data source holds would run that one's statements inside the transaction.
+TEST_P(TransactionGeneratorTest, TransactionBeginsOnlyOnAConnectionNoOtherDataSourceHolds) {
+    const OdbcDatabase writerLogin{GetParam().label, GetParam().dsn, "ledger_writer", "pw"};
+    auto first = OpenDataSource(writerLogin);
+    auto second = OpenDataSource(writerLogin);
+    EXPECT_FALSE(first->CanBeginTransaction()) << "the pool shares the connection";
+    EXPECT_FALSE(second->CanBeginTransaction());
+    second->DisconnectCounted(1);
+    EXPECT_TRUE(first->CanBeginTransaction());
+    first->AttachThread(true, nullptr);
+    EXPECT_TRUE(first->CanBeginTransaction()) << "attached to its own request";
+    first->AttachThread(false, nullptr);
+    first->DisconnectCounted(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TransactionGeneratorTest,

@@ -175,6 +175,7 @@ class MockDataSource : public IDataSource {
     MOCK_METHOD(void, SetLogin, (const CText&, const CText&), (override));
     MOCK_METHOD(bool, IsConnected, (), (override));
     MOCK_METHOD(int16_t, SelectDatabase, (const CText&), (override));
+    MOCK_METHOD(bool, CanBeginTransaction, (), (override));
     MOCK_METHOD(void, OpenTransactionState, (uint8_t, int32_t), (override));
     MOCK_METHOD(int16_t, BeginTransaction, (), (override));
 };

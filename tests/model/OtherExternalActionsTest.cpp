@@ -27,6 +27,7 @@ class NamedDataSource : public IDataSource {
     bool IsConnected() override { return true; }
     int16_t SelectDatabase(const CText&) override { return 0; }
     void OpenTransactionState(uint8_t, int32_t) override {}
+    bool CanBeginTransaction() override { return true; }
     int16_t BeginTransaction() override { return 0; }
 
   private:

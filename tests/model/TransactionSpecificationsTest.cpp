@@ -76,6 +76,7 @@ TEST(TTransOpenSpecification, PreparesTheTransactionOnTheDataSource) {
     NiceMock<MockDataSource> reused;
     ON_CALL(reused, GetKindCode()).WillByDefault(Return(FourCC("odbc")));
     ON_CALL(reused, GetName(_)).WillByDefault(SetArgReferee<0>(CText("dsn")));
+    ON_CALL(reused, CanBeginTransaction()).WillByDefault(Return(true));
     EXPECT_CALL(reused, IsConnected()).WillOnce(Return(false)).WillOnce(Return(true));
     {
         InSequence order;
@@ -84,6 +85,23 @@ TEST(TTransOpenSpecification, PreparesTheTransactionOnTheDataSource) {
     }
     EXPECT_FALSE(open.MatchesDataSource(&reused, &context));
     EXPECT_TRUE(open.MatchesDataSource(&reused, &context));
+}
+
+// A connected data source whose connection another request shares is no place for a transaction: it is
+// neither prepared nor begun there.
+TEST(TTransOpenSpecification, SharedConnectionDoesNotServeATransaction) {
+    NiceMock<MockRequestContext> context;
+    TTransOpenSpecification open;
+    open.SetDataSourceType(FourCC("odbc"));
+    open.SetHost("dsn");
+    NiceMock<MockDataSource> shared;
+    ON_CALL(shared, GetKindCode()).WillByDefault(Return(FourCC("odbc")));
+    ON_CALL(shared, GetName(_)).WillByDefault(SetArgReferee<0>(CText("dsn")));
+    ON_CALL(shared, IsConnected()).WillByDefault(Return(true));
+    EXPECT_CALL(shared, CanBeginTransaction()).WillOnce(Return(false));
+    EXPECT_CALL(shared, OpenTransactionState(_, _)).Times(0);
+    EXPECT_CALL(shared, BeginTransaction()).Times(0);
+    EXPECT_FALSE(open.MatchesDataSource(&shared, &context));
 }
 
 TEST(TTransactionSpecifications, ExecutorsAndTheirDataSources) {
