@@ -12,6 +12,7 @@ namespace {
 // program would not fit is refused; a match whose states do not fit goes on without the cache, still in
 // time linear in the text.
 constexpr int64_t kPatternMemoryBytes = 64ll << 20;
+constexpr size_t kFewGroups = 10;
 
 std::string ReasonFor(CPattern::Refusal refusal, const std::string& problem) {
     switch (refusal) {
@@ -63,9 +64,11 @@ bool CPattern::Match(std::string_view text, size_t from, size_t to, std::vector<
     if (!compiled_ || from > to || to > text.size()) return false;
     // An empty text still has a place for an empty match to stand.
     const char* const base = text.data() != nullptr ? text.data() : "";
-    std::vector<re2::StringPiece> found(wanted);
-    if (!compiled_->Match(re2::StringPiece(base, text.size()), from, to, RE2::UNANCHORED, found.data(),
-                          int(wanted)))
+    // A search asks for a few groups many times over: they are kept on the stack unless there are more.
+    re2::StringPiece few[kFewGroups];
+    std::vector<re2::StringPiece> many(wanted > kFewGroups ? wanted : 0);
+    re2::StringPiece* const found = wanted > kFewGroups ? many.data() : few;
+    if (!compiled_->Match(re2::StringPiece(base, text.size()), from, to, RE2::UNANCHORED, found, int(wanted)))
         return false;
     for (size_t group = 0; group < wanted; ++group) {
         if (found[group].data() == nullptr) continue;

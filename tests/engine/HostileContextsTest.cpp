@@ -158,8 +158,9 @@ TEST_F(HostileContexts, APathologicalRegexEndsWithItsAnswerOrIsRefused) {
         std::vector<std::pair<int32_t, std::string>> errors;
         for (const TErrorRecord& record : request->GetErrors())
             errors.emplace_back(record.errorNumber, record.detail);
-        using Errors = decltype(errors);
-        EXPECT_EQ(errors, c.error.empty() ? Errors{} : Errors{{-8, c.error}});
+        decltype(errors) expected;
+        if (!c.error.empty()) expected.emplace_back(-8, c.error);
+        EXPECT_EQ(errors, expected);
     }
 }
 
