@@ -235,6 +235,18 @@ void CFindDialog::TakePattern() {
     engine_->SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
 }
 
+bool CFindDialog::RefusesPattern() {
+    const std::string& reason = engine_->PatternRefusal();
+    if (reason.empty()) return false;
+    MessageBeep();
+    NoticeFor(
+        this,
+        LoadResourceString(EditorIds::IDS_PATTERN_REFUSED).arg(findText_, QString::fromStdString(reason)),
+        MB_ICONWARNING, ProgramTitle());
+    newSearch_ = true;
+    return true;
+}
+
 void CFindDialog::TakeActionsWindow() {
     if (document_) actionsWindow_ = ActionsWindowOf(document_);
 }
@@ -263,6 +275,7 @@ void CFindDialog::OnFindNext() {
     // The work under way goes on with the search when it ends.
     if (IsBusy()) return;
     TakePattern();
+    if (RefusesPattern()) return;
     const bool startedAtTop = startAtTop_ != 0;
     const bool found = SearchStep();
     if (startedAtTop) {

@@ -109,6 +109,8 @@ class CFindDialog : public QDialog {
     void ResetSearch();
     // Reads the controls into the engine's pattern.
     void TakePattern();
+    // Tells why the engine cannot search for the pattern taken, when it cannot: true then.
+    bool RefusesPattern();
     // Takes the document's actions window for the window and file scopes.
     void TakeActionsWindow();
     CActionsWindow* ActionsWindowOf(CWinQueryDocument* document) const;

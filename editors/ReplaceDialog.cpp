@@ -244,7 +244,8 @@ void CReplaceDialog::OnReplaceAll() {
     if (replaceAllRunning_) return;
     // Replace All goes through every file itself: a Find Next's scan would go on behind its question.
     ForgetProjectScan();
-    UpdateData(true);
+    TakePattern();
+    if (RefusesPattern()) return;
     const QString question = LoadResourceString(EditorIds::IDS_ASK_REPLACE_ALL).arg(findText_, replaceText_);
     if (AskFor(this, question, MB_YESNO | MB_ICONINFORMATION, ProgramTitle()) != IDYES) return;
     replacingAll_ = true;

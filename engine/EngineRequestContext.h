@@ -61,9 +61,6 @@ struct RequestLimits {
     uint64_t scriptMemoryBytes = 64ull << 20;
     uint32_t fetchMilliseconds = 30'000;  // one @URL fetch, from the connect to the last byte
     uint64_t fetchBytes = 16ull << 20;    // the body of one fetched page
-    // The subject @REGEX matches: the C library's matcher may take time in the square of its length for a
-    // pattern that fails late (bench/engine/README.md); form fields, addresses and lines stay far below.
-    uint32_t regexSubjectBytes = 16u << 10;
 };
 
 // One open loop block (@ROWS, @FOR); @COLS moves the column of the innermost one.

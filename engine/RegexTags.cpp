@@ -1,9 +1,10 @@
 // @REGEX matches a POSIX regular expression once and returns the match and its groups with their
 // positions; @TOKENIZE splits a text at delimiter characters. Both answer a new array. Patterns behave as
-// in the "C" locale whatever locale the server runs under.
+// in the "C" locale whatever locale the server runs under, and are matched in time linear in the subject
+// (foundation/Pattern.h).
 
-#include <regex.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,77 +13,36 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
-#include "foundation/CLocale.h"
-#include "foundation/PatternCost.h"
+#include "foundation/Pattern.h"
 #include "model/TagIterator.h"
 
 namespace {
 
-bool RefuseBackReference(CText& output, TEngineRequestContext& request) {
-    request.ReportError(engine_status::kInvalidValue, "REGEX: EXPR refers back to a group");
-    return Answer(output, "C");
+// The compiler's time grows with about the square of the pattern's length where optional items follow one
+// another (a 32 KiB one takes seconds): a step of the request's work, about a tag's expansion time, per
+// this many squared bytes (bench/engine/README.md).
+constexpr uint64_t kSquaredPatternBytesPerStep = 512;
+// A match reads each subject byte once through the compiled pattern; where the matcher's cache of states
+// cannot hold them, it follows every item of the compiled pattern and copies each group for every byte:
+// a step per this many of those units at most.
+constexpr uint64_t kMatchUnitsPerStep = 128;
+
+uint64_t CompileWorkSteps(size_t patternBytes) {
+    return 1 + uint64_t{patternBytes} * patternBytes / kSquaredPatternBytesPerStep;
 }
 
-bool RefuseCostlyPattern(CText& output, TEngineRequestContext& request) {
-    request.ReportError(engine_status::kInvalidValue, "REGEX: EXPR repeats or nests beyond the bounds");
-    return Answer(output, "C");
+uint64_t MatchWorkSteps(size_t subjectBytes, const CPattern& pattern) {
+    const unsigned __int128 units =
+        (unsigned __int128){subjectBytes} * pattern.CompiledSize() * (1 + pattern.GroupCount());
+    return 1 + uint64_t(std::min<unsigned __int128>(units / kMatchUnitsPerStep, UINT64_MAX - 1));
 }
 
-// The matcher may try the pattern from every start in the subject, so a match that fails late costs the
-// square of the subject's length: each step of the request's work stands for this many of those, about a
-// tag's expansion time, so that a page of long matches ends at the work bound about as soon as a page of
-// tags does (bench/engine/README.md).
-constexpr uint64_t kSquaredSubjectBytesPerStep = 256;
-// The matcher's states grow with the compiled pattern: every this many of its items (beyond the first ones)
-// count the match once more.
-constexpr uint64_t kCompiledItemsPerCharge = 256;
-
-uint64_t MatchWorkSteps(uint32_t subjectBytes, uint64_t compiledItems) {
-    const uint64_t charges = 1 + compiledItems / kCompiledItemsPerCharge;
-    return 1 + uint64_t{subjectBytes} * subjectBytes / kSquaredSubjectBytesPerStep * charges;
-}
-
-// The compiler's time grows with the square of the compiled pattern's items, and faster with the copies
-// repetitions add (each optional copy nests the rest): a step, about a tag's expansion time, per this many
-// squared items and cubed added ones (bench/engine/README.md).
-constexpr uint64_t kSquaredItemsPerStep = 64;
-constexpr uint64_t kCubedAddedItemsPerStep = 512;
-
-uint64_t CompileWorkSteps(const PatternCost& cost) {
-    const uint64_t added = cost.addedItems;
-    return 1 + cost.compiledItems * cost.compiledItems / kSquaredItemsPerStep +
-           added * added * added / kCubedAddedItemsPerStep;
-}
-
-// The pattern's answer for a subject beyond the request's bound, with the error that says so.
-bool RefuseLongSubject(CText& output, TEngineRequestContext& request) {
-    const std::string detail =
-        "REGEX: STR is longer than " + std::to_string(request.GetLimits().regexSubjectBytes) + " bytes";
+// "C" with an error record that says why the pattern was refused.
+bool RefusePattern(CText& output, TEngineRequestContext& request, const CPattern& pattern) {
+    const std::string detail = "REGEX: " + pattern.Reason();
     request.ReportError(engine_status::kInvalidValue, detail.c_str());
     return Answer(output, "C");
 }
-
-// A compiled pattern, freed when it goes.
-class CompiledPattern {
-  public:
-    CompiledPattern(const char* pattern, int flags) : compiled_(regcomp(&regex_, pattern, flags) == 0) {}
-    ~CompiledPattern() {
-        if (compiled_) regfree(&regex_);
-    }
-    CompiledPattern(const CompiledPattern&) = delete;
-    CompiledPattern& operator=(const CompiledPattern&) = delete;
-    bool IsCompiled() const { return compiled_; }
-    size_t GroupCount() const { return regex_.re_nsub; }
-    // Matches the whole text, a NUL in it included: a value that only begins with a match is no match.
-    bool Match(const CText& text, std::vector<regmatch_t>& positions) const {
-        positions[0] = {0, static_cast<regoff_t>(text.GetCharacterCount())};
-        return regexec(&regex_, Chars(text), positions.size(), positions.data(), REG_STARTEND) == 0;
-    }
-
-  private:
-    regex_t regex_{};
-    bool compiled_;
-};
 
 // "REGEX: no " and the missing attributes, or empty when all three are given.
 std::string MissingAttributes(bool hasExpression, bool hasString, bool hasType) {
@@ -106,35 +66,37 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const bool hasType = ReadExpanded(tag, "TYPE", 0, type, request);
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
     if (!missing.empty()) return Answer(output, missing.c_str());
-    const PatternSyntax syntax = IsWord(type, "B") ? PatternSyntax::kBasic : PatternSyntax::kExtended;
-    const PatternCost cost =
-        WeighPattern(std::string_view(Chars(expression), expression.GetCharacterCount()), syntax);
-    if (cost.verdict == PatternCost::Verdict::kBackReference) return RefuseBackReference(output, request);
-    if (cost.verdict != PatternCost::Verdict::kWithinBounds) return RefuseCostlyPattern(output, request);
-    if (text.GetCharacterCount() > request.GetLimits().regexSubjectBytes)
-        return RefuseLongSubject(output, request);
+    const std::string_view expressionBytes(Chars(expression), expression.GetCharacterCount());
     // Compiling and matching are charged before either runs: past the work bound the page ends here, and
     // the tag gives nothing.
-    const uint64_t steps =
-        CompileWorkSteps(cost) + MatchWorkSteps(text.GetCharacterCount(), cost.compiledItems);
-    if (!request.CountWork(0, steps)) {
+    if (!request.CountWork(0, CompileWorkSteps(expressionBytes.size()))) {
         output.Clear();
         return true;
     }
-    CLocaleScope locale;
-    const CompiledPattern pattern(Chars(expression), syntax == PatternSyntax::kExtended ? REG_EXTENDED : 0);
-    if (!pattern.IsCompiled()) return Answer(output, "C");
+    PatternOptions options;
+    options.syntax = IsWord(type, "B") ? PatternSyntax::kBasic : PatternSyntax::kExtended;
+    const CPattern pattern(expressionBytes, options);
+    // A pattern that does not compile answers "C" alone; one refused for what it asks of the matcher says
+    // why.
+    if (pattern.GetRefusal() == CPattern::Refusal::kInvalid) return Answer(output, "C");
+    if (!pattern.IsUsable()) return RefusePattern(output, request, pattern);
+    const std::string_view subject(Chars(text), text.GetCharacterCount());
+    if (!request.CountWork(0, MatchWorkSteps(subject.size(), pattern))) {
+        output.Clear();
+        return true;
+    }
     const size_t groups = pattern.GroupCount();
-    std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
-    if (!pattern.Match(text, positions)) return Answer(output, "M");
+    std::vector<PatternGroup> positions;
+    // The whole text is the subject, a NUL in it included.
+    if (!pattern.Match(subject, 0, subject.size(), positions)) return Answer(output, "M");
     ResultArray result(request, *bodyText != 0);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
     for (size_t group = 0; group <= groups; ++group) {
         // Groups 1..S come first, the whole match last.
-        const regmatch_t& match = positions[(group + 1) % (groups + 1)];
+        const PatternGroup& match = positions[(group + 1) % (groups + 1)];
         const int32_t row = static_cast<int32_t>(group) + 1;
-        const bool matched = match.rm_so >= 0;
-        const regoff_t start = matched ? match.rm_so : 0, length = matched ? match.rm_eo - match.rm_so : 0;
+        const bool matched = match.start >= 0;
+        const int32_t start = matched ? match.start : 0, length = matched ? match.end - match.start : 0;
         const std::string position = std::to_string(matched ? start + 1 : 0), size = std::to_string(length);
         if (!result.SetCell(row, 1, Chars(text) + start, static_cast<uint32_t>(length)) ||
             !result.SetCell(row, 2, position.data(), static_cast<uint32_t>(position.size())) ||

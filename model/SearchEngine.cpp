@@ -1,7 +1,5 @@
 #include "model/SearchEngine.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -11,8 +9,6 @@
 #include <thread>
 
 #include "foundation/Ascii.h"
-#include "foundation/CLocale.h"
-#include "foundation/PatternCost.h"
 #include "foundation/Windows1252.h"
 
 namespace {
@@ -173,17 +169,8 @@ constexpr int32_t kSplitBytes = 1 << 20;
 // the first or second of them; one that meets none goes on alone.
 constexpr size_t kHandedOverMatches = 64;
 
-// An expression compiled for one thread: glibc's regexec holds a lock per compiled expression.
-struct OwnExpression {
-    OwnExpression() = default;
-    OwnExpression(const OwnExpression&) = delete;
-    OwnExpression& operator=(const OwnExpression&) = delete;
-    ~OwnExpression() {
-        if (compiled) regfree(&expression);
-    }
-    regex_t expression{};
-    bool compiled = false;
-};
+// The groups a replacement can name: "\0" to "\9".
+constexpr size_t kReplacementGroups = 10;
 
 }  // namespace
 
@@ -352,8 +339,7 @@ CSearchEngine::~CSearchEngine() {
 }
 
 void CSearchEngine::FreeExpression() {
-    if (compiled_) regfree(&expression_);
-    compiled_ = false;
+    expression_.reset();
     matchesStayInLines_ = false;
     leadingLiteral_.clear();
     walk_.expression = nullptr;
@@ -377,8 +363,8 @@ void CSearchEngine::SetExpressionCharacters(ExpressionCharacters characters) {
 void CSearchEngine::CompileExpression() {
     FreeExpression();
     if (UsesExpression()) {
-        compiled_ = CompileInto(expression_);
-        if (compiled_) {
+        expression_ = Compile();
+        if (expression_->IsUsable()) {
             const std::string text = ExpressionText();
             matchesStayInLines_ = MatchesStayInLines(text);
             // A skip can mirror only the "C" rules' case, which folds ASCII letters alone.
@@ -387,8 +373,8 @@ void CSearchEngine::CompileExpression() {
             if (ignoreCase_)
                 std::transform(leadingLiteral_.begin(), leadingLiteral_.end(), leadingLiteral_.begin(),
                                AsciiToUpper);
-            walk_.expression = &expression_;
-            walk_.groups.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
+            walk_.expression = expression_.get();
+            walk_.groups = ReplacementGroups(*expression_);
         }
     } else if (ignoreCase_) {
         pattern_.MakeUpper();
@@ -403,18 +389,21 @@ std::string CSearchEngine::ExpressionText() const {
     return text;
 }
 
-bool CSearchEngine::CompileInto(regex_t& expression) const {
-    const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
-    const std::string text = ExpressionText();
-    // A pattern that would take the compiler or the matcher a long time finds nothing, as an invalid one.
-    if (WeighPattern(text, PatternSyntax::kExtended).verdict != PatternCost::Verdict::kWithinBounds)
-        return false;
-    CLocaleScope locale(ExpressionLocale());
-    return regcomp(&expression, text.c_str(), flags) == 0;
+std::unique_ptr<CPattern> CSearchEngine::Compile() const {
+    PatternOptions options;
+    options.utf8 = characters_ != ExpressionCharacters::kBytes;
+    options.ignoreCase = ignoreCase_;
+    options.lines = true;
+    return std::make_unique<CPattern>(ExpressionText(), options);
 }
 
-locale_t CSearchEngine::ExpressionLocale() const {
-    return characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale();
+std::vector<PatternGroup> CSearchEngine::ReplacementGroups(const CPattern& expression) const {
+    return std::vector<PatternGroup>(std::min(expression.GroupCount() + 1, kReplacementGroups));
+}
+
+const std::string& CSearchEngine::PatternRefusal() const {
+    static const std::string none;
+    return expression_ ? expression_->Reason() : none;
 }
 
 int32_t CSearchEngine::SetReplacement(const CText& text) {
@@ -455,6 +444,7 @@ void CSearchEngine::SubjectReplaced() {
 
 void CSearchEngine::SubjectChanged() {
     view_.reset();
+    walk_.lineEnd = {};
 }
 
 const CSearchEngine::ExpressionView& CSearchEngine::View() {
@@ -593,42 +583,52 @@ void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& positio
         from = int32_t(tail.size());
     }
     const int32_t toView = viewStart - from;
-    std::vector<regmatch_t>& groups = walk.groups;
+    std::vector<PatternGroup>& groups = walk.groups;
+    // A line end found in another copy of the text says nothing of this one.
+    if (!tailInPlace) walk.lineEnd = {};
     if (!ExpressionMatch(walk, read, from, from + view.Size() - viewStart) ||
-        view.IsPastLastLine(toView + static_cast<int32_t>(groups[0].rm_so)))
+        view.IsPastLastLine(toView + groups[0].start))
         return;
-    for (regmatch_t& group : groups) {
-        if (group.rm_so < 0) continue;
-        group.rm_so = view.ToOriginal(toView + static_cast<int32_t>(group.rm_so));
-        group.rm_eo = view.ToOriginal(toView + static_cast<int32_t>(group.rm_eo));
+    for (PatternGroup& group : groups) {
+        if (group.start < 0) continue;
+        group.start = view.ToOriginal(toView + group.start);
+        group.end = view.ToOriginal(toView + group.end);
     }
-    position = groups[0].rm_so;
-    length = groups[0].rm_eo - groups[0].rm_so;
+    position = groups[0].start;
+    length = groups[0].end - groups[0].start;
 }
 
 bool CSearchEngine::ExpressionMatch(Walk& walk, const char* text, int32_t from, int32_t end) {
-    std::vector<regmatch_t>& groups = walk.groups;
+    std::vector<PatternGroup>& groups = walk.groups;
     const int32_t window = SearchWindowBytes();
-    CLocaleScope locale(ExpressionLocale());
+    // The matcher reads the text before a window and after it for "^", "$", "\b" and the like.
+    const std::string_view whole(text, size_t(end));
     for (int32_t windowStart = from;;) {
-        // A window ends with a line end, so what follows it cannot decide a match that starts inside it. The
-        // matcher still reads the text before the window for "^", "\b" and the like.
-        int32_t windowEnd = end;
-        if (matchesStayInLines_ && end - windowStart > window) {
-            const auto* lineEnd = static_cast<const char*>(
-                std::memchr(text + windowStart + window, '\n', size_t(end - windowStart - window)));
-            if (lineEnd != nullptr) windowEnd = int32_t(lineEnd + 1 - text);
-        }
-        // The end is given, so no search measures the rest of the text again.
+        // A window ends with a line end, so what follows it cannot decide a match that starts inside it.
+        const int32_t windowEnd = matchesStayInLines_ && end - windowStart > window
+                                      ? WindowEnd(walk, text, windowStart, end, window)
+                                      : end;
         const int32_t candidate = FirstMatchCandidate(text, windowStart, windowEnd);
-        groups[0] = regmatch_t{candidate, windowEnd};
         const bool found =
-            candidate >= 0 && regexec(walk.expression, text, groups.size(), groups.data(), REG_STARTEND) == 0;
+            candidate >= 0 && walk.expression->Match(whole, size_t(candidate), size_t(windowEnd), groups);
         // A match at the window's end may go on in the next one: it is found there.
-        if (found && (windowEnd == end || groups[0].rm_so < windowEnd)) return true;
+        if (found && (windowEnd == end || groups[0].start < windowEnd)) return true;
         if (windowEnd == end || StopsSearch(walk)) return false;
         windowStart = windowEnd;
     }
+}
+
+int32_t CSearchEngine::WindowEnd(Walk& walk, const char* text, int32_t from, int32_t end,
+                                 int32_t window) const {
+    const int32_t lookFrom = from + window;
+    Walk::LineEnd& known = walk.lineEnd;
+    // The line end found before is the first one after any later place up to it: a line longer than the
+    // window is read once, however many matches it holds.
+    if (known.text == text && known.from <= lookFrom && lookFrom < known.found) return known.found;
+    const auto* lineEnd =
+        static_cast<const char*>(std::memchr(text + lookFrom, '\n', size_t(end - lookFrom)));
+    known = {text, lookFrom, lineEnd != nullptr ? int32_t(lineEnd + 1 - text) : end};
+    return known.found;
 }
 
 int32_t CSearchEngine::FirstMatchCandidate(const char* text, int32_t from, int32_t end) const {
@@ -663,9 +663,9 @@ void CSearchEngine::AppendReplacement(const Walk& walk, std::string& out) const 
         }
         // A group the expression lacks, or one that took no part in the match, adds nothing.
         if (piece.group >= static_cast<int32_t>(walk.groups.size())) continue;
-        const regmatch_t& group = walk.groups[piece.group];
-        if (group.rm_so < 0 || group.rm_so > group.rm_eo || group.rm_eo > subjectLength) continue;
-        out.append(subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
+        const PatternGroup& group = walk.groups[piece.group];
+        if (group.start < 0 || group.start > group.end || group.end > subjectLength) continue;
+        out.append(subject_.GetText() + group.start, static_cast<size_t>(group.end - group.start));
     }
 }
 
@@ -792,12 +792,13 @@ void CSearchEngine::ReplaceFrom(int32_t split, LaterWalk& later) {
 bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
     try {
         Walk walk;
-        OwnExpression own;
+        // A pattern of its own: two threads matching one share its cache of states and the lock around it.
+        std::unique_ptr<CPattern> own;
         if (UsesExpression()) {
-            own.compiled = CompileInto(own.expression);
-            if (!own.compiled) return false;
-            walk.expression = &own.expression;
-            walk.groups.assign(own.expression.re_nsub + 1, regmatch_t{-1, -1});
+            own = Compile();
+            if (!own->IsUsable()) return false;
+            walk.expression = own.get();
+            walk.groups = ReplacementGroups(*own);
         }
         const int32_t size = CharacterCount(subject_);
         Replaced& replaced = walked.replaced;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <locale.h>
-#include <regex.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Pattern.h"
 #include "foundation/Text.h"
 
 // Where a find matched in the engine's text: position -1 when there is no match.
@@ -93,9 +91,10 @@ std::string LeadingLiteral(std::string_view expression, bool bytesAreCharacters)
 // before it, "." never matches it), no match starts between a CR and its LF, and a text that ends with a
 // line end has no empty line after it. Each match is decided with the text before it in view: "^", "\b"
 // and "\<" read the character before, and right after a match the matched text's last one, so that Replace
-// one by one and Replace All find what Find Next finds. A pattern that would cost the C library too much
-// (PatternCost.h) finds nothing, as an invalid one does. The engine searches and edits its own copy of
-// the text (the subject); GetText hands the result back.
+// one by one and Replace All find what Find Next finds. Expressions are matched in time linear in the text
+// (foundation/Pattern.h); one the matcher refuses, or an invalid one, finds nothing, and PatternRefusal
+// says why. The engine searches and edits its own copy of the text (the subject); GetText hands the result
+// back.
 //
 // A client calls FindFirst, then alternates ReplaceMatch (or nothing) with FindNext until it answers 1.
 // After an empty match the next search starts one character further, so a pattern that can match the
@@ -108,9 +107,10 @@ class CSearchEngine {
     CSearchEngine(const CSearchEngine&) = delete;
     CSearchEngine& operator=(const CSearchEngine&) = delete;
 
-    // A regular expression is compiled here; an invalid one is not reported, every search then finds
-    // nothing.
+    // A regular expression is compiled here; every search with one that is invalid or refused finds nothing.
     void SetPattern(const CText& pattern, bool ignoreCase, bool regularExpression);
+    // Why the expression cannot be searched for, as a sentence; empty when it can (or for a plain text).
+    const std::string& PatternRefusal() const;
     // Bytes until set; the pattern is compiled again for the characters.
     void SetExpressionCharacters(ExpressionCharacters characters);
     // A literal text, or in regular-expression mode a text whose "\0" to "\9" stand for groups.
@@ -170,8 +170,8 @@ class CSearchEngine {
     // One walk through the matches: the expression it searches with, the groups of its last match and where
     // it goes on from. The engine has its own; Replace All runs a second one beside it in a large text.
     struct Walk {
-        const regex_t* expression = nullptr;
-        std::vector<regmatch_t> groups;  // of the last expression search, offsets into the subject
+        const CPattern* expression = nullptr;
+        std::vector<PatternGroup> groups;  // of the last expression search, offsets into the subject
         // Where the text after the last match goes on (past the text that replaced it); -1 when none. A
         // search from there starts one character further after an empty match, and reads the matched
         // text's last character (as the expression reads it) before it.
@@ -182,6 +182,13 @@ class CSearchEngine {
         bool matchEndsLastLine = false;
         // The stop check ended the last search.
         bool stopped = false;
+        // The last line end looked for in a text searched window by window: from where, in which text, and
+        // where it was found (the text's end when none), so that a long line is read for it once.
+        struct LineEnd {
+            const char* text = nullptr;
+            int32_t from = -1;
+            int32_t found = -1;
+        } lineEnd;
     };
     // Replace All's new text as far as one walk has built it.
     struct Replaced {
@@ -202,6 +209,9 @@ class CSearchEngine {
     // The first match of the expression in text from from to end, searched a window at a time; false when
     // none or the walk was stopped.
     bool ExpressionMatch(Walk& walk, const char* text, int32_t from, int32_t end);
+    // Where the window that starts at from ends: past the first line end at or after from + window, or at
+    // end.
+    int32_t WindowEnd(Walk& walk, const char* text, int32_t from, int32_t end, int32_t window) const;
     // Where the first match in text from from to end can begin: from, or with a leading literal the place
     // where it stands next; -1 when it stands nowhere there.
     int32_t FirstMatchCandidate(const char* text, int32_t from, int32_t end) const;
@@ -229,9 +239,11 @@ class CSearchEngine {
     void CompileExpression();
     // The pattern as the expression compiles it.
     std::string ExpressionText() const;
-    // Compiles the pattern as the expression the searches use; false when it is not a valid one.
-    bool CompileInto(regex_t& expression) const;
-    locale_t ExpressionLocale() const;
+    // The pattern compiled as the expression the searches use.
+    std::unique_ptr<CPattern> Compile() const;
+    // The groups a walk asks of each match: all a replacement can name ("\0" to "\9") that the expression
+    // has.
+    std::vector<PatternGroup> ReplacementGroups(const CPattern& expression) const;
     // The subject as the expression reads it, made on the first search after a change of the subject.
     const ExpressionView& View();
     void SubjectChanged();
@@ -255,13 +267,12 @@ class CSearchEngine {
     int32_t replaceAllCount_ = 0;
     std::function<bool()> stopped_;
     bool replaceAllStopped_ = false;
-    bool compiled_ = false;
     // The expression's matches never take a line end, so a search may go window by window of lines.
     bool matchesStayInLines_ = false;
     // What every match of the expression begins with, its letters upper-cased when the case is ignored; ""
     // when a search tries the expression at every place.
     std::string leadingLiteral_;
-    regex_t expression_{};
+    std::unique_ptr<CPattern> expression_;
     Walk walk_;
     CReplacement replacement_;
     CText replacementText_;

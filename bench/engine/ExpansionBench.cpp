@@ -422,36 +422,33 @@ CText ExpandRegexPage(Server& server, const std::string& subject, const char* pa
     return expanded;
 }
 
-// @REGEX at the default bound of its subject: "[a-z]+@x" fails only after reading the subject from every
-// start, which costs the matcher the square of the subject's length; "^[a-z]+@x", its peer over the same
-// subject, fails after one reading. The subjects are a quarter, a half and all of the bound.
-void MatchRegexToTheSubjectBound(benchmark::State& state, const char* pattern) {
+// @REGEX by the length of its subject: "[a-z]+@x" fails only after reading the subject, which the linear
+// matcher does once; "^[a-z]+@x", its peer over the same subject, fails likewise. Subjects of 16 KiB to 1
+// MiB.
+void MatchRegexBySubjectLength(benchmark::State& state, const char* pattern) {
     Server& server = TheServer();
-    const std::string subject(RequestLimits().regexSubjectBytes / 4 * static_cast<uint32_t>(state.range(0)),
-                              'a');
+    const std::string subject(size_t(state.range(0)), 'a');
     CText answer;
     for (auto _ : state) answer = ExpandRegexPage(server, subject, pattern, 1);
     if (answer.GetCharacterCount() != 1 || *answer.GetText() != 'M') state.SkipWithError("no \"M\" answer");
     state.counters["subject KiB"] = static_cast<double>(subject.size()) / 1024;
 }
-BENCHMARK_CAPTURE(MatchRegexToTheSubjectBound, failing_late, "[a-z]+@x")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+BENCHMARK_CAPTURE(MatchRegexBySubjectLength, failing_late, "[a-z]+@x")
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 1 << 20)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(MatchRegexToTheSubjectBound, anchored_peer, "^[a-z]+@x")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+BENCHMARK_CAPTURE(MatchRegexBySubjectLength, anchored_peer, "^[a-z]+@x")
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 1 << 20)
     ->Unit(benchmark::kMillisecond);
 
-// A page of 100 failing-late matches over a subject at the bound, ended by the default work limit: each
-// match is charged by the square of its subject's length. "matches" counts those the page made.
+// A page of 1,000 failing-late matches over a 1 MiB subject, ended by the default work limit: each match is
+// charged by the subject it reads. "matches" counts those the page made.
 void MatchRegexToTheWorkBound(benchmark::State& state) {
     Server& server = TheServer();
-    const std::string subject(RequestLimits().regexSubjectBytes, 'a');
+    const std::string subject(1 << 20, 'a');
     CText answer;
-    for (auto _ : state) answer = ExpandRegexPage(server, subject, "[a-z]+@x", 100);
+    for (auto _ : state) answer = ExpandRegexPage(server, subject, "[a-z]+@x", 1000);
     state.counters["matches"] = static_cast<double>(answer.GetCharacterCount());
 }
 BENCHMARK(MatchRegexToTheWorkBound)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -58,6 +58,7 @@ inline constexpr ResourceId IDS_REPLACED_NONE = 61369;
 inline constexpr ResourceId IDS_REPLACED_PART = 61365;
 inline constexpr ResourceId IDS_REPLACE_SKIPPED_REMOVED = 30128;
 inline constexpr ResourceId IDS_REPLACE_STOPPED = 30129;
+inline constexpr ResourceId IDS_PATTERN_REFUSED = 30131;
 }  // namespace EditorIds
 
 // Adds the editors' strings and the HTML window's form to the resource table.

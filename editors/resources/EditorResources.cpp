@@ -41,6 +41,7 @@ const StringResource kStrings[] = {
     {IDS_REPLACED_ALL, "Replaced all occurrences (%1)."},
     {IDS_ASK_REPLACE_ALL, "Are you sure you want to replace all occurrences of '%1' with '%2'?"},
     {IDS_REPLACED_NONE, "Replaced 0 occurrences."},
+    {IDS_PATTERN_REFUSED, "Cannot search for the regular expression \"%1\". %2"},
     {IDS_REPLACED_PART,
      "Replaced %1 occurrences. Not every occurrence was replaced: a field that holds one cannot take the new "
      "text."},

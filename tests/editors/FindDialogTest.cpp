@@ -113,10 +113,12 @@ TEST_F(FindTest, FindNextInATextWalksFromTheSelectionToTheEndAndAnnouncesTheEnd)
         const char* find;
         bool matchCase, expression, startAtTop;
         QString selected;
+        bool refused = false;
     } cases[] = {
         {"One", true, false, true, "One"},
         {"^wo[a-z]e", false, true, true, "wone"},
-        {"t(w", false, true, true, ""},  // invalid: nothing is found
+        // Invalid: said so, and nothing is searched, so the next search still starts at the top.
+        {"t(w", false, true, true, "", true},
         {"[0-9]", false, true, true, ""},
     };
     for (const auto& c : cases) {
@@ -131,7 +133,9 @@ TEST_F(FindTest, FindNextInATextWalksFromTheSelectionToTheEndAndAnnouncesTheEnd)
         dialog.OnFindNext();
         EXPECT_EQ(Selected(editor), c.selected);
         EXPECT_EQ(boxes.texts.size(), c.selected.isEmpty() ? 1 : 0);
-        EXPECT_FALSE(static_cast<QCheckBox*>(FindControl(&dialog, kStartAtTop))->isChecked());
+        if (c.refused)
+            EXPECT_TRUE(boxes.texts.value(0).startsWith("Cannot search for the regular expression"));
+        EXPECT_EQ(static_cast<QCheckBox*>(FindControl(&dialog, kStartAtTop))->isChecked(), c.refused);
     }
 }
 

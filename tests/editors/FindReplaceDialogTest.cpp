@@ -109,6 +109,70 @@ TEST_F(FindTest, ReplaceTakesGroupsAndFindsTheNextMatch) {
     EXPECT_EQ(editor.text(), "05/2024 and 2023-11") << "each replacement is one undo step";
 }
 
+// A pattern the matcher cannot take is told as refused, with the reason, by Find Next, Replace and Replace
+// All, and nothing is searched or changed: never "Finished searching" or "Replaced 0 occurrences" over a text
+// that holds matches. Patterns that once held the window for many seconds, or were refused for their
+// repetitions, end at once with what they find.
+TEST_F(FindTest, APatternTheMatcherRefusesIsToldWithItsReason) {
+    std::string sixteenRepetitions = "x";
+    for (int i = 0; i < 16; ++i) sixteenRepetitions += "{,2}";
+    const struct {
+        std::string pattern;
+        QString reason;
+    } refused[] = {
+        {"([a-z])\\1", "The pattern refers back to a group (\\1 to \\9): back-references are not supported."},
+        {sixteenRepetitions, "The pattern repeats or nests beyond the bounds a pattern may take."},
+        {"(a{,255}){,255}", "The pattern repeats or nests beyond the bounds a pattern may take."},
+        {"a{2,1}",
+         "The pattern is not a valid regular expression: a repetition's counts are in the wrong order."},
+    };
+    const QByteArray text = "xx aa aaa";
+    CTextEditDocument* document = OpenText("refused.txt", text);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.pattern);
+        const QString told = "Cannot search for the regular expression \"" +
+                             QString::fromStdString(c.pattern) + "\". " + c.reason;
+        for (const bool replace : {false, true}) {
+            MessageBoxRecorder boxes;
+            boxes.answer = IDYES;
+            CReplaceDialog dialog;
+            dialog.SetSearchScope(nullptr, &editor, document);
+            dialog.OnInitDialog();
+            SetText(dialog, kFindText, QString::fromStdString(c.pattern));
+            SetText(dialog, kReplaceText, "R");
+            Check(dialog, kRegularExpression);
+            if (replace) {
+                dialog.OnReplaceAll();
+                dialog.OnReplace();
+            } else {
+                dialog.OnFindNext();
+            }
+            EXPECT_EQ(boxes.texts, QStringList(replace ? QStringList{told, told} : QStringList{told}));
+            EXPECT_EQ(editor.text().toUtf8(), text);
+            EXPECT_FALSE(dialog.IsBusy());
+        }
+    }
+    const struct {
+        const char* pattern;
+        const char* found;
+    } found[] = {{"a{1,300}", "aa"}, {"x+++++++++", "xx"}, {"(a*){13,114}$", "aaa"}};
+    for (const auto& c : found) {
+        SCOPED_TRACE(c.pattern);
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        editor.setCursorPosition(0, 0);
+        dialog.SetSearchScope(nullptr, &editor, document);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, c.pattern);
+        Check(dialog, kRegularExpression);
+        dialog.OnFindNext();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
+        EXPECT_EQ(Selected(editor), c.found);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    }
+}
+
 TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     const QString path = WriteFile("locked.txt", "ab ab");
     QFile::setPermissions(path, QFileDevice::ReadOwner);

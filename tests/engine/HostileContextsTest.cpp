@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../datasources/OdbcTestDatabases.h"
@@ -55,49 +56,33 @@ TEST_F(HostileContexts, PatternsSearchesAndReplacesReadTheWholeValue) {
     }
 }
 
-// The matcher's time may grow with the square of its subject: a longer subject than the request allows is
-// refused before it is matched, and each compile and match is charged to the request's work by the size of
-// the compiled pattern and the square of the subject's length, so that many end the page at the work bound.
-TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
-    const uint32_t bound = RequestLimits().regexSubjectBytes;
-    const uint64_t allWork = RequestLimits().workSteps;
-    struct Case {
-        uint32_t subjectBytes;
-        uint64_t workSteps;
-        int copies;
-        std::string expected;
-        std::vector<int32_t> errors;
-        const char* pattern = "^a";
-    };
-    // 257 items once compiled, 254 of them copies: its compile costs 33,039 steps, and a match counts twice.
-    const char* const large = "^a[b]{0,255}";
-    const std::vector<Case> cases = {
-        {bound, allWork, 1, "[a,1,1,]", {}},
-        {bound + 1, allWork, 1, "[C]", {-8}},
-        // A match over 256 bytes costs 257 steps.
-        {256, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
-        {256, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
-        // With the larger pattern, 33,039 + 513.
-        {256, 40000, 1, "[a,1,1,]", {}, large},
-        {256, 40000, 2, "[a,1,1,][", {-20}, large},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.subjectBytes << " bytes, " << c.copies << " matches");
+// Each match is charged to the request's work by the subject it reads, so that a page of many matches over a
+// long subject ends at the work bound sooner than one over a short subject; no subject is refused for its
+// length alone.
+TEST_F(HostileContexts, ARegexMatchIsChargedByTheSubjectItReads) {
+    request->AddSearchArgument(CText("q"), CText(std::string(1 << 20, 'a').c_str()));
+    EXPECT_EQ(Expand("[<@REGEX \"<@ARG q>\" \"^a\" TYPE=E CSUFFIX=,>]"), "[a,1,1,]");
+    EXPECT_TRUE(request->GetErrors().empty());
+
+    const auto answersBeforeTheBound = [this](size_t subjectBytes) {
         request = NewRequest();
         RequestLimits limits;
-        limits.workSteps = c.workSteps;
+        limits.workSteps = 200'000;
         request->SetLimits(limits);
-        request->AddSearchArgument(CText("q"), CText(std::string(c.subjectBytes, 'a').c_str()));
+        request->AddSearchArgument(CText("q"), CText(std::string(subjectBytes, 'a').c_str()));
         std::string page;
-        for (int copy = 0; copy < c.copies; ++copy)
-            page += std::string("[<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=E CSUFFIX=,>]";
-        EXPECT_EQ(Expand(page), c.expected);
-        EXPECT_EQ(ErrorNumbers(), c.errors);
-    }
+        for (int copy = 0; copy < 1000; ++copy) page += "<@REGEX \"<@ARG q>\" \"b|a$\" TYPE=E CSUFFIX=,>;";
+        const std::string expanded = Expand(page);
+        EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-20}) << subjectBytes << " bytes";
+        return std::count(expanded.begin(), expanded.end(), ';');
+    };
+    const auto shortSubject = answersBeforeTheBound(16 << 10), longSubject = answersBeforeTheBound(64 << 10);
+    EXPECT_GT(longSubject, 0);
+    EXPECT_GE(shortSubject, 3 * longSubject) << "a subject four times as long costs about four times as much";
 }
 
-// A pattern that refers back to a group may take a time without bound even over a short subject: it is
-// refused; a backslash and a digit inside a bracket expression, or an escaped backslash, are no reference.
+// The matcher cannot follow a reference back to a group: such a pattern is refused with an error record that
+// says so; a backslash and a digit inside a bracket expression, or an escaped backslash, are no reference.
 TEST_F(HostileContexts, ARegexThatRefersBackToAGroupIsRefused) {
     const struct {
         const char* pattern;
@@ -119,29 +104,66 @@ TEST_F(HostileContexts, ARegexThatRefersBackToAGroupIsRefused) {
     }
 }
 
-// Counted and stacked repetitions multiply what the C library compiles (an 11-byte pattern can take
-// gigabytes) and what it matches: a pattern past the bounds is refused before it is compiled.
-TEST_F(HostileContexts, ARegexWhoseRepetitionsMultiplyIsRefused) {
+// Patterns that once ended the server or held a request for many seconds, in both syntaxes, each over the
+// subject that made it slow: each ends with its answer, or is refused with an error record that says why.
+// Counted and stacked repetitions the matcher can take are matched like any other.
+TEST_F(HostileContexts, APathologicalRegexEndsWithItsAnswerOrIsRefused) {
+    const std::string tooLarge = "REGEX: The pattern repeats or nests beyond the bounds a pattern may take.";
+    std::string extendedRepetitions = "x", basicRepetitions = "x";
+    for (int i = 0; i < 16; ++i) {
+        extendedRepetitions += "{,2}";
+        basicRepetitions = "\\(" + basicRepetitions + "\\)\\{,2\\}";
+    }
+    std::string optionals, basicOptionals;
+    for (int i = 0; i < 4096; ++i) {
+        optionals += "a?";
+        basicOptionals += "a\\?";
+    }
+    std::string ab;
+    for (int i = 0; i < 8192; ++i) ab += "ab";
+    const std::string as(4 << 10, 'a'), digits = std::string(16 << 10, '1') + "x";
     const struct {
         std::string pattern;
         const char* type;
-        std::string expected;
-        std::vector<int32_t> errors;
+        std::string subject;
+        std::string answerEnd;  // how the answer ends: the whole match's row, or C or M
+        std::string error;      // the error record's detail, when there is one
     } cases[] = {
-        {"a{1,300}", "E", "C", {-8}},
-        {"(a{1,20}){1,20}x", "E", "C", {-8}},
-        {"\\(a\\{1,20\\}\\)\\{1,20\\}x", "B", "C", {-8}},
-        {"a" + std::string(9, '+'), "E", "C", {-8}},
-        {"a{1,255}", "E", "aaaa,1,4,", {}},
-        {"a{1,300}", "B", "M", {}},
+        {extendedRepetitions, "E", "x", "C", tooLarge},
+        {basicRepetitions, "B", "x", "C", tooLarge},
+        {"(a{,255}){,255}", "E", "aaa", "C", tooLarge},
+        {"\\(a\\{,255\\}\\)\\{,255\\}", "B", "aaa", "C", tooLarge},
+        {"[ab]*a[ab]{200}x", "E", ab, "M", ""},
+        {"[ab]*a[ab]\\{200\\}x", "B", ab, "M", ""},
+        {"(a*){13,114}$", "E", as, ",1,4096,", ""},
+        {"\\(a*\\)\\{13,114\\}$", "B", as, ",1,4096,", ""},
+        {"x" + std::string(4000, '*'), "E", "xxa", "xx,1,2,", ""},
+        // The basic syntax takes no repetition of a repetition: the pattern does not compile.
+        {"x" + std::string(4000, '*'), "B", "xxa", "C", ""},
+        {optionals, "E", std::string(1024, 'a'), ",1,1024,", ""},
+        {basicOptionals, "B", std::string(1024, 'a'), ",1,1024,", ""},
+        {"([0-9]*)$", "E", digits, ",16386,0,,16386,0,", ""},
+        {"\\([0-9]*\\)$", "B", digits, ",16386,0,,16386,0,", ""},
+        {"a{1,300}", "E", "aaaa", "aaaa,1,4,", ""},
+        {"(a{1,20}){1,20}x", "E", "aaaa", "M", ""},
+        {"\\(a\\{1,20\\}\\)\\{1,20\\}x", "B", "aaaa", "M", ""},
+        {"a" + std::string(9, '+'), "E", "aaaa", "aaaa,1,4,", ""},
+        {"a{1,300}", "B", "aaaa", "M", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pattern);
+        SCOPED_TRACE(c.type + (" " + c.pattern.substr(0, 60)));
         request = NewRequest();
-        request->AddSearchArgument(CText("q"), CText("aaaa"));
-        const std::string page = "<@REGEX \"<@ARG q>\" \"" + c.pattern + "\" TYPE=" + c.type + " CSUFFIX=,>";
-        EXPECT_EQ(Expand(page), c.expected);
-        EXPECT_EQ(ErrorNumbers(), c.errors);
+        request->AddSearchArgument(CText("q"), CText(c.subject.c_str()));
+        const std::string answer =
+            Expand("<@REGEX \"<@ARG q>\" \"" + c.pattern + "\" TYPE=" + c.type + " CSUFFIX=,>");
+        EXPECT_TRUE(answer.ends_with(c.answerEnd))
+            << answer.substr(answer.size() - std::min<size_t>(answer.size(), 60));
+        std::vector<std::pair<int32_t, std::string>> errors;
+        for (const TErrorRecord& record : request->GetErrors())
+            errors.emplace_back(record.errorNumber, record.detail);
+        decltype(errors) expected;
+        if (!c.error.empty()) expected.emplace_back(-8, c.error);
+        EXPECT_EQ(errors, expected);
     }
 }
 

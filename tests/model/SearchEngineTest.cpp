@@ -64,14 +64,58 @@ TEST(CSearchEngine, FindsEveryMatchFromTheStart) {
         {"a.b", false, true, "a\nb", 0, {}},  // "." stops at line ends
         {"x*", false, true, "ab", 0, {{0, 0}, {1, 0}, {2, 0}}},
         {"(", false, true, "(((", 0, {}},  // an invalid expression finds nothing
-        // So does one whose repetitions would take the C library long to compile and match.
-        {"a{1,300}", false, true, "aaa", 0, {}},
-        {"(a{1,20}){1,20}", false, true, "aaa", 0, {}},
-        {"a+++++++++", false, true, "aaa", 0, {}},
+        // Counted and stacked repetitions are matched like any other item.
+        {"a{1,300}", false, true, "aaa", 0, {{0, 3}}},
+        {"(a{1,20}){1,20}", false, true, "aaa", 0, {{0, 3}}},
+        {"a+++++++++", false, true, "aaa", 0, {{0, 3}}},
+        {"a{,2}", false, true, "aaa", 0, {{0, 2}, {2, 1}, {3, 0}}},
+        {"(a)\\1", false, true, "aa", 0, {}},  // a reference back to a group is refused
     };
     for (const auto& c : cases) {
         CSearchEngine engine(CText(c.pattern), c.ignoreCase, c.regularExpression);
         EXPECT_EQ(FindAll(engine, c.subject, c.start), c.matches) << c.pattern << " in " << c.subject;
+    }
+}
+
+// Patterns that once crashed the program or held it for many seconds, each over the text that made it slow:
+// the first match is found at once, or the pattern is refused with the reason and finds nothing.
+TEST(CSearchEngine, APathologicalPatternFindsItsMatchOrIsRefusedWithAReason) {
+    const std::string tooLarge = "The pattern repeats or nests beyond the bounds a pattern may take.";
+    std::string repetitions = "x", optionals;
+    for (int i = 0; i < 16; ++i) repetitions += "{,2}";
+    for (int i = 0; i < 4096; ++i) optionals += "a?";
+    std::string ab;
+    for (int i = 0; i < 8192; ++i) ab += "ab";
+    const std::string as(4 << 10, 'a'), digits = std::string(16 << 10, '1') + "x";
+    const struct {
+        std::string pattern;
+        std::string subject;
+        std::pair<int32_t, int32_t> first;  // the first match, (-1, length of the pattern) when none
+        std::string refusal;
+    } cases[] = {
+        {repetitions, "x", {-1, int32_t(repetitions.size())}, tooLarge},
+        {"(a{,255}){,255}", "aaa", {-1, 15}, tooLarge},
+        {"([a-z])\\1",
+         "aa",
+         {-1, 9},
+         "The pattern refers back to a group (\\1 to \\9): back-references are not supported."},
+        {"a{2,1}",
+         "aa",
+         {-1, 6},
+         "The pattern is not a valid regular expression: a repetition's counts are in the wrong order."},
+        {"[ab]*a[ab]{200}x", ab, {-1, 16}, ""},
+        {"(a*){13,114}$", as, {0, 4 << 10}, ""},
+        {"x" + std::string(4000, '*'), "xxa", {0, 2}, ""},
+        {optionals, std::string(1024, 'a'), {0, 1024}, ""},
+        {"([0-9]*)$", digits, {16 << 10 | 1, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40));
+        CSearchEngine engine(CText(c.pattern.c_str()), false, true);
+        EXPECT_EQ(engine.PatternRefusal(), c.refusal);
+        CTextMatch match;
+        engine.FindFirst(match, CText(c.subject.c_str()), 0);
+        EXPECT_EQ(std::pair(match.GetPosition(), match.GetLength()), c.first);
     }
 }
 
