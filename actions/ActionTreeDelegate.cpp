@@ -3,6 +3,7 @@
 #include "actions/ActionImages.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "controls/TextElision.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,11 +83,12 @@ QString FirstLine(const QString& text) {
 
 QString FitTextWithEllipsis(const QString& text, const QFontMetrics& metrics, int width) {
     const int allowance = width + width * 3 / 10;
-    if (metrics.horizontalAdvance(text) <= allowance) return text;
-    QString shortened = text;
-    while (!shortened.isEmpty() && metrics.horizontalAdvance(shortened + kEllipsis) > allowance)
-        shortened.chop(1);
-    return shortened + kEllipsis;
+    const auto fitsWhole = [&](const QString& prefix) { return metrics.horizontalAdvance(prefix) <= allowance; };
+    if (LongestFittingPrefix(text, text.size(), fitsWhole).size() == text.size()) return text;
+    const auto fitsCut = [&](const QString& prefix) {
+        return metrics.horizontalAdvance(prefix + kEllipsis) <= allowance;
+    };
+    return LongestFittingPrefix(text, text.size(), fitsCut) + kEllipsis;
 }
 
 bool IconFits(const QRect& cell, int slot, int iconTop, int clientBottom) {

@@ -5,6 +5,7 @@
 #include "controls/DragProtocol.h"
 #include "platform/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
+#include "controls/TextElision.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 
 namespace {
 
@@ -37,12 +39,14 @@ constexpr int kEllipsisMargin = 4;
 constexpr int kGridLineInset = 3;
 const QPoint kKeyboardMenuOffset(5, 5);
 
-// Rows take the height of the grid's font.
+// Rows take the height of the grid's font. A cell shows what of its text fits its column, so its width is
+// the column's: a long text is never measured whole.
 class GridRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        return {view != nullptr ? view->columnWidth(index.column()) : 0,
                 CGridListCtrl::RowHeight(option.fontMetrics)};
     }
 };
@@ -169,13 +173,17 @@ int CGridListCtrl::ColumnFromPoint(const QPoint& point) const {
 
 QString CGridListCtrl::EllipsizeText(const QFontMetrics& metrics, const QString& text, int width,
                                      int margin) {
-    if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= width) return text;
+    const auto within = [&metrics](int room) {
+        return [&metrics, room](const QString& prefix) { return metrics.horizontalAdvance(prefix) <= room; };
+    };
+    if (LongestFittingPrefix(text, text.size(), within(width - margin)).size() == text.size()) return text;
     if (width < 3) return {};
     static const QString ellipsis = QStringLiteral("...");
-    const int room = width - metrics.horizontalAdvance(ellipsis) - margin;
-    qsizetype length = text.size() - 1;
-    while (length > 1 && metrics.horizontalAdvance(text.left(length)) > room) --length;
-    return text.left(std::max<qsizetype>(length, 1)) + ellipsis;
+    const QString kept =
+        LongestFittingPrefix(text, text.size() - 1, within(width - metrics.horizontalAdvance(ellipsis) - margin));
+    // At least the first character shows.
+    const bool pairFirst = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate();
+    return (kept.isEmpty() ? text.left(pairFirst ? 2 : 1) : kept) + ellipsis;
 }
 
 int CGridListCtrl::RowHeight(const QFontMetrics& metrics) {

@@ -127,9 +127,11 @@ class CFindDialog : public QDialog {
     bool FindInDocumentProperties();
     bool FindInProject();
     bool SearchProjectFile(const ProjectFileItem& item);
-    // Whether the last scan found that the file at the search's place holds a match; none when no scan
-    // covers it, for these files and this find text.
-    std::optional<bool> ScannedHoldsMatch(const std::vector<ProjectFileItem>& items) const;
+    // Whether the last scan looked for this find text through these files from where it began.
+    bool ScanCovers(const std::vector<ProjectFileItem>& items) const;
+    // Whether that scan found that the file at the search's place holds a match; none when no scan covers
+    // the files or the place.
+    std::optional<bool> ScannedHoldsMatch(bool scanCoversFiles) const;
     void StartProjectScan(const std::vector<ProjectFileItem>& items);
     void EndProjectScan(int32_t found);
     void ForgetProjectScan();

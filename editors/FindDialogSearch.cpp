@@ -19,6 +19,7 @@
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ProjectServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -380,11 +381,13 @@ bool CFindDialog::FindInProject() {
         newSearch_ = true;
     }
     const std::vector<ProjectFileItem> items = files->GetSearchableFileItems();
+    // Asked once for the pass, not for every file: the files are compared with the scanned ones one by one.
+    const bool scanned = ScanCovers(items);
     for (; projectItemIndex_ < int32_t(items.size()); ++projectItemIndex_) {
         const ProjectFileItem& item = items[size_t(projectItemIndex_)];
         // A file no window shows is opened only when a scan off the UI thread found a match in it.
         if (!actionsWindow_ && !projectTextView_ && !item.view) {
-            const std::optional<bool> holdsMatch = ScannedHoldsMatch(items);
+            const std::optional<bool> holdsMatch = ScannedHoldsMatch(scanned);
             if (!holdsMatch) {
                 StartProjectScan(items);
                 return false;
@@ -405,16 +408,18 @@ bool CFindDialog::FindInProject() {
     return false;
 }
 
-std::optional<bool> CFindDialog::ScannedHoldsMatch(const std::vector<ProjectFileItem>& items) const {
-    const int32_t index = projectItemIndex_;
-    if (scanFrom_ < 0 || scanMatch_ < 0 || index < scanFrom_ || index > scanMatch_) return std::nullopt;
+bool CFindDialog::ScanCovers(const std::vector<ProjectFileItem>& items) const {
+    if (scanFrom_ < 0 || size_t(scanFrom_) > items.size()) return false;
     if (scannedPattern_.text != findText_ || scannedPattern_.ignoreCase != (matchCase_ == 0) ||
         scannedPattern_.regularExpression != (regularExpression_ != 0))
-        return std::nullopt;
-    // The project's files are as they were when scanned.
-    if (items.size() - size_t(scanFrom_) != scannedPaths_.size()) return std::nullopt;
-    for (size_t at = size_t(scanFrom_); at < items.size(); ++at)
-        if (items[at].path != scannedPaths_[at - size_t(scanFrom_)]) return std::nullopt;
+        return false;
+    return std::equal(items.begin() + scanFrom_, items.end(), scannedPaths_.begin(), scannedPaths_.end(),
+                      [](const ProjectFileItem& item, const std::string& path) { return item.path == path; });
+}
+
+std::optional<bool> CFindDialog::ScannedHoldsMatch(bool scanCoversFiles) const {
+    const int32_t index = projectItemIndex_;
+    if (!scanCoversFiles || scanMatch_ < 0 || index < scanFrom_ || index > scanMatch_) return std::nullopt;
     return index == scanMatch_;
 }
 

@@ -650,6 +650,47 @@ void CTextEditWindow::inputMethodEvent(QInputMethodEvent* event) {
     QsciScintilla::inputMethodEvent(event);
 }
 
+// The component answers with the caret's paragraph, which in a page without blank lines is the whole text,
+// converted and counted on every key.
+QVariant CTextEditWindow::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImSurroundingText:
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+        case Qt::ImTextBeforeCursor:
+        case Qt::ImTextAfterCursor:
+            break;
+        default:
+            return QsciScintilla::inputMethodQuery(query);
+    }
+    auto* self = const_cast<CTextEditWindow*>(this);
+    const long caret = self->SendScintilla(SCI_GETCURRENTPOS);
+    const long line = self->SendScintilla(SCI_LINEFROMPOSITION, caret);
+    // A move past the end of the text gives 0.
+    const long ahead = self->SendScintilla(SCI_POSITIONRELATIVE, caret, kSurroundingCharacters);
+    const long start = std::max(self->SendScintilla(SCI_POSITIONFROMLINE, line),
+                                self->SendScintilla(SCI_POSITIONRELATIVE, caret, -kSurroundingCharacters));
+    const long end = std::min(self->SendScintilla(SCI_GETLINEENDPOSITION, line),
+                              ahead > caret ? ahead : long(self->length()));
+    // The component's bytes end in a NUL of its own.
+    const auto textBetween = [self](long from, long to) {
+        return QString::fromUtf8(self->bytes(int(from), int(to)).left(to - from));
+    };
+    const auto textTo = [&](long position) { return textBetween(start, position); };
+    switch (query) {
+        case Qt::ImSurroundingText:
+            return textTo(end);
+        case Qt::ImCursorPosition:
+            return int(textTo(caret).size());
+        case Qt::ImAnchorPosition:
+            return int(textTo(std::clamp(long(self->SendScintilla(SCI_GETANCHOR)), start, end)).size());
+        case Qt::ImTextBeforeCursor:
+            return textTo(caret);
+        default:
+            return textBetween(caret, end);
+    }
+}
+
 void CTextEditWindow::dropEvent(QDropEvent* event) {
     const bool taken = (event->possibleActions() & (Qt::CopyAction | Qt::MoveAction)) != 0;
     if (!taken || !event->mimeData()->hasText()) {

@@ -26,6 +26,8 @@ class QMenu;
 
 class CTextEditWindow : public QsciScintilla {
   public:
+    static constexpr long kSurroundingCharacters = 256;
+
     // Stands for the selected text in an inserted text.
     static constexpr char16_t kPlaceholder = u'\u00A5';
 
@@ -101,6 +103,9 @@ class CTextEditWindow : public QsciScintilla {
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    // The text around the caret that input methods ask for after each key: the caret's line, at most
+    // kSurroundingCharacters on each side of the caret, and the caret and anchor in it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kBufferBytes = size_t(1) << 16;
+
 // The file a write through path lands in: a symbolic link is followed to its target.
 std::string ResolveTarget(const char* path) {
     struct stat status;
@@ -50,7 +52,10 @@ ReplacementFile::ReplacementFile(const char* path) : target_(ResolveTarget(path)
     if (!stream_) {
         close(descriptor);
         unlink(temporary_.c_str());
+        return;
     }
+    // Writers hand over many small items: a larger buffer than stdio's page takes them in fewer calls.
+    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
 }
 
 ReplacementFile::~ReplacementFile() {

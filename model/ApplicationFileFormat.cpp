@@ -81,16 +81,22 @@ int16_t HeadRecord::Write(TDiskFile& file, uint32_t offset) const {
 }
 
 int16_t CSectionMap::Write(TDiskFile& file, uint32_t offset) const {
-    std::vector<uint8_t> bytes(GetSize());
-    WriteBigEndian32(bytes.data(), GetCount());
-    uint8_t* entry = bytes.data() + 4;
+    std::vector<uint8_t> bytes;
+    AppendTo(bytes);
+    return file.WriteRaw(FourCC("smap"), offset, GetSize(), bytes.data());
+}
+
+void CSectionMap::AppendTo(std::vector<uint8_t>& bytes) const {
+    const size_t start = bytes.size();
+    bytes.resize(start + GetSize());
+    WriteBigEndian32(bytes.data() + start, GetCount());
+    uint8_t* entry = bytes.data() + start + 4;
     for (const SectionEntry& e : entries_) {
         WriteBigEndian32(entry, e.tag);
         WriteBigEndian32(entry + 4, e.offset);
         WriteBigEndian32(entry + 8, e.length);
         entry += kSectionEntrySize;
     }
-    return file.WriteRaw(FourCC("smap"), offset, GetSize(), bytes.data());
 }
 
 int16_t WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,

@@ -66,6 +66,7 @@ struct SectionEntry {
 class CSectionMap {
   public:
     void Add(uint32_t tag, uint32_t offset, uint32_t length) { entries_.push_back({tag, offset, length}); }
+    void Clear() { entries_.clear(); }
     uint32_t GetCount() const { return static_cast<uint32_t>(entries_.size()); }
     const std::vector<SectionEntry>& GetEntries() const { return entries_; }
     // Size of the map in the file.
@@ -73,6 +74,8 @@ class CSectionMap {
 
     // Writes the map (count, then each entry, big-endian) at offset.
     int16_t Write(TDiskFile& file, uint32_t offset) const;
+    // The map's bytes as Write writes them, appended to bytes.
+    void AppendTo(std::vector<uint8_t>& bytes) const;
 
   private:
     std::vector<SectionEntry> entries_;

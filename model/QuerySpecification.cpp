@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "model/ActionTree.h"
@@ -27,7 +26,11 @@ constexpr int32_t kMostAssignmentPairs = 32767;
 // Holds what a writer writes, at the file offsets it gives, so that the items can be put in another order.
 class CItemCapture : public TDiskFile {
   public:
-    explicit CItemCapture(uint32_t start) : start_(start) {}
+    void Start(uint32_t start) {
+        start_ = start;
+        cursor_ = 0;
+        bytes_.clear();
+    }
     int16_t Seek(uint32_t, uint32_t offset) override {
         if (offset < start_) return kFailed;
         cursor_ = offset - start_;
@@ -36,39 +39,75 @@ class CItemCapture : public TDiskFile {
     int16_t WriteBytes(uint32_t count, const void* bytes) override {
         if (count == 0) return kOk;
         if (bytes == nullptr) return kFailed;
-        if (bytes_.size() < cursor_ + count) bytes_.resize(cursor_ + count);
-        std::memcpy(bytes_.data() + cursor_, bytes, count);
+        const auto* source = static_cast<const uint8_t*>(bytes);
+        if (cursor_ == bytes_.size()) {
+            bytes_.insert(bytes_.end(), source, source + count);
+        } else {
+            if (bytes_.size() < cursor_ + count) bytes_.resize(cursor_ + count);
+            std::memcpy(bytes_.data() + cursor_, source, count);
+        }
         cursor_ += count;
         return kOk;
     }
     // The bytes of an item of at least one byte that was written.
     const uint8_t* Item(const SectionEntry& entry) const { return bytes_.data() + (entry.offset - start_); }
+    // Lets go of the room once it is larger than limit.
+    void TrimTo(size_t limit) {
+        if (bytes_.capacity() > limit) std::vector<uint8_t>().swap(bytes_);
+    }
 
   private:
-    uint32_t start_;
+    uint32_t start_ = 0;
     size_t cursor_ = 0;
     std::vector<uint8_t> bytes_;
 };
 
-// The entries in the order the file they were read from held them: the n-th entry of a tag takes the place
-// of the n-th item of that tag read, so a repeated tag stays where each of its items stood. Entries beyond
-// what was read follow, in writing order.
-std::vector<SectionEntry> InStoredOrder(std::vector<SectionEntry> entries,
-                                        const std::vector<uint32_t>& read) {
-    std::unordered_map<uint32_t, std::vector<size_t>> placesOfTag;
-    for (size_t place = 0; place < read.size(); ++place) placesOfTag[read[place]].push_back(place);
-    std::unordered_map<uint32_t, size_t> entriesOfTag;
-    std::vector<std::pair<size_t, SectionEntry>> ranked;
-    ranked.reserve(entries.size());
-    for (const SectionEntry& entry : entries) {
-        const std::vector<size_t>& places = placesOfTag[entry.tag];
-        const size_t occurrence = entriesOfTag[entry.tag]++;
-        ranked.emplace_back(occurrence < places.size() ? places[occurrence] : read.size(), entry);
+// What writing one action needs besides its items' bytes, kept from one action to the next so that a file
+// of many actions is written without allocating for each.
+struct ActionWriteScratch {
+    CItemCapture items;
+    CSectionMap written;
+    // (tag, index) of the items read and of the entries written, and (place, index) of the entries.
+    std::vector<std::pair<uint32_t, size_t>> readTags;
+    std::vector<std::pair<uint32_t, size_t>> writtenTags;
+    std::vector<std::pair<size_t, size_t>> ranked;
+    CSectionMap map;
+    std::vector<uint8_t> out;
+
+    // A large action's room is not kept.
+    void Trim() {
+        constexpr size_t kKeptRoom = size_t(1) << 20;
+        items.TrimTo(kKeptRoom);
+        if (out.capacity() > kKeptRoom) std::vector<uint8_t>().swap(out);
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < ranked.size(); ++i) entries[i] = ranked[i].second;
-    return entries;
+};
+
+// The indices of the entries in the order the file they were read from held them: the n-th entry of a tag
+// takes the place of the n-th item of that tag read, so a repeated tag stays where each of its items stood.
+// Entries beyond what was read follow, in writing order.
+void RankInStoredOrder(const std::vector<SectionEntry>& entries, const std::vector<uint32_t>& read,
+                       ActionWriteScratch& scratch) {
+    std::vector<std::pair<size_t, size_t>>& ranked = scratch.ranked;
+    ranked.clear();
+    const bool asRead = std::equal(entries.begin(), entries.end(), read.begin(), read.end(),
+                                   [](const SectionEntry& entry, uint32_t tag) { return entry.tag == tag; });
+    for (size_t index = 0; index < entries.size(); ++index)
+        ranked.emplace_back(read.empty() || asRead ? index : read.size(), index);
+    if (read.empty() || asRead) return;
+    // Both sides sorted by tag, each tag's items in their own order: the n-th of a tag meets the n-th.
+    scratch.readTags.clear();
+    scratch.writtenTags.clear();
+    for (size_t place = 0; place < read.size(); ++place) scratch.readTags.emplace_back(read[place], place);
+    for (size_t index = 0; index < entries.size(); ++index)
+        scratch.writtenTags.emplace_back(entries[index].tag, index);
+    std::sort(scratch.readTags.begin(), scratch.readTags.end());
+    std::sort(scratch.writtenTags.begin(), scratch.writtenTags.end());
+    auto place = scratch.readTags.begin();
+    for (const auto& [tag, index] : scratch.writtenTags) {
+        while (place != scratch.readTags.end() && place->first < tag) ++place;
+        if (place != scratch.readTags.end() && place->first == tag) ranked[index].first = (place++)->second;
+    }
+    std::sort(ranked.begin(), ranked.end());
 }
 
 }  // namespace
@@ -252,23 +291,34 @@ int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadReco
     head.version = kCurrentFormat;
     head.type = typeCode_;
     head.SetName(name_);
-    // The items go where the file they were read from had them, so that an unchanged action keeps its bytes.
-    CItemCapture items(position);
+    thread_local ActionWriteScratch scratch;
+    // The items go where the file they were read from had them, so that an unchanged action keeps its bytes;
+    // they and their map after them reach the file in one write.
+    scratch.items.Start(position);
+    scratch.written.Clear();
     uint32_t end = position;
-    CSectionMap written;
     CWriteStatus status;
-    status.Note(WriteItems(&items, end, &written));
-    CSectionMap map;
-    for (const SectionEntry& entry : InStoredOrder(written.GetEntries(), itemsRead_)) {
-        if (entry.length > 0)
-            status.Note(file->WriteRaw(entry.tag, position, entry.length, items.Item(entry)));
-        map.Add(entry.tag, position, entry.length);
-        position += entry.length;
+    status.Note(WriteItems(&scratch.items, end, &scratch.written));
+    const std::vector<SectionEntry>& entries = scratch.written.GetEntries();
+    RankInStoredOrder(entries, itemsRead_, scratch);
+    scratch.map.Clear();
+    scratch.out.clear();
+    uint32_t at = position;
+    for (const auto& [place, index] : scratch.ranked) {
+        const SectionEntry& entry = entries[index];
+        if (entry.length > 0) {
+            const uint8_t* bytes = scratch.items.Item(entry);
+            scratch.out.insert(scratch.out.end(), bytes, bytes + entry.length);
+        }
+        scratch.map.Add(entry.tag, at, entry.length);
+        at += entry.length;
     }
-    head.mapOffset = position;
-    head.mapCount = map.GetCount();
-    status.Note(map.Write(*file, position));
-    position += map.GetSize();
+    head.mapOffset = at;
+    head.mapCount = scratch.map.GetCount();
+    scratch.map.AppendTo(scratch.out);
+    status.Note(file->WriteRaw(FourCC("smap"), position, uint32_t(scratch.out.size()), scratch.out.data()));
+    position += uint32_t(scratch.out.size());
+    scratch.Trim();
     return status.Get();
 }
 

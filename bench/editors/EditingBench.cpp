@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <algorithm>
@@ -180,15 +181,15 @@ void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
 }
 
 constexpr size_t kPageBytes = 10 * 1024 * 1024;
-QByteArray GeneratedPage() {
+QByteArray GeneratedPage(size_t bytes = kPageBytes) {
     const QByteArray rows =
         "<TR CLASS=\"row\"><TD ALIGN=right><@COLUMN NAME='people.name' ENCODING=HTML></TD>\n"
         "<!-- the age decides the label,\n     as the rule of the shop says -->\n"
         "<TD><@IF EXPR='<@VAR NAME=age> >= 18'>adult<@ELSE>minor</@IF></TD>\n"
         "<TD TITLE=\"count of rows\">@@count of <@TOTALROWS></TD></TR>\n";
     QByteArray page;
-    page.reserve(qsizetype(kPageBytes + size_t(rows.size())));
-    while (size_t(page.size()) < kPageBytes) page += rows;
+    page.reserve(qsizetype(bytes + size_t(rows.size())));
+    while (size_t(page.size()) < bytes) page += rows;
     return page;
 }
 
@@ -313,6 +314,67 @@ void BM_KeystrokeBesideTheBareComponent(benchmark::State& state) {
     state.counters["ratio"] = oursTotal / bareTotal;
 }
 
+// What the user types in a page: markup, words, quotes and line ends, as one key after another.
+const QString& TypedSequence() {
+    static const QString keys = QStringLiteral(
+        "<p class=\"note\">Some words typed here, <b>bold</b> and more.</p>\r"
+        "<@VAR NAME=\"total\"> items in <i>stock</i>; the rest \"quoted\" on.\r");
+    return keys;
+}
+
+void TypeKey(QsciScintilla& editor, QChar key) {
+    const int code = key == u'\r' ? int(Qt::Key_Return) : int(key.toUpper().unicode());
+    PressKey(editor, code, QString(key));
+}
+
+double Median(std::vector<double> values);
+
+// Each key of the sequence typed into a page of N KiB at its middle, the events it leaves handled (the
+// window's paint among them), as the user sees it: our text window with its lexer beside the bare component
+// with the same event mask. Reports the median and the slowest key of each, and how many keys of ours took
+// over 16 ms.
+void BM_KeystrokeStallsByPageSize(benchmark::State& state) {
+    EnsureTagDictionary();
+    const QByteArray page = GeneratedPage(size_t(state.range(0)) * 1024);
+    std::unique_ptr<QsciScintilla> ours = OpenInOurEditor(page);
+    auto bare = std::make_unique<BareComponent>();
+    bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+    std::vector<double> oursKeys, bareKeys;
+    for (QsciScintilla* editor : {ours.get(), static_cast<QsciScintilla*>(bare.get())}) {
+        editor->resize(800, 600);
+        editor->show();
+        editor->setFocus();
+        const long middle = editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                              editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, middle));
+        editor->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+        QCoreApplication::processEvents();
+        editor->hide();
+    }
+    for (auto _ : state) {
+        for (QsciScintilla* editor : {ours.get(), static_cast<QsciScintilla*>(bare.get())}) {
+            editor->show();
+            editor->setFocus();
+            QCoreApplication::processEvents();
+            std::vector<double>& keys = editor == ours.get() ? oursKeys : bareKeys;
+            for (QChar key : TypedSequence())
+                keys.push_back(Seconds([&] {
+                    TypeKey(*editor, key);
+                    QCoreApplication::processEvents();
+                }));
+            editor->hide();
+        }
+    }
+    const auto report = [&state](const std::string& name, const std::vector<double>& keys) {
+        state.counters[name + "_median_ms"] = Median(keys) * 1e3;
+        state.counters[name + "_max_ms"] = *std::max_element(keys.begin(), keys.end()) * 1e3;
+    };
+    report("ours", oursKeys);
+    report("bare", bareKeys);
+    state.counters["ours_over_16ms"] =
+        double(std::count_if(oursKeys.begin(), oursKeys.end(), [](double key) { return key > 0.016; }));
+}
+
 // The first Enter after a page is opened and coloured.
 void BM_FirstEnterInATenMegabytePage(benchmark::State& state) {
     double stockTotal = 0, oursTotal = 0;
@@ -386,6 +448,13 @@ void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
 BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeBesideTheBareComponent)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeStallsByPageSize)
+    ->Arg(160)
+    ->Arg(640)
+    ->Arg(2560)
+    ->Arg(10240)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

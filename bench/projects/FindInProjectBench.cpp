@@ -1,7 +1,8 @@
 // Find in project over a project of large text files, the match only in the last: the longest stretch of
 // the UI thread from Find Next until the search has looked through every file, beside the same files read
 // and searched in one piece on the UI thread (as the dialog did before it looked through them off the UI
-// thread). 16 and 64 files of 1 MiB each.
+// thread). 16 and 64 files of 1 MiB each. Then the same over many small files, 2,500 to 20,000, beside a
+// bare hash of their paths: the least work per file the UI thread can do.
 
 #include "bench/PrivateFolder.h"
 #include "editors/FindDialog.h"
@@ -17,7 +18,10 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -29,6 +33,25 @@ double Seconds(const auto& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A stretch of the UI thread: its wall time, and its CPU time, which a loaded machine's other work leaves
+// out.
+struct Stretch {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Stretch Measured(const auto& work) {
+    const double cpu = ThreadCpuSeconds();
+    const double wall = Seconds(work);
+    return {wall, ThreadCpuSeconds() - cpu};
+}
+
 class BenchProjectFiles : public IProjectFiles {
   public:
     std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
@@ -36,14 +59,16 @@ class BenchProjectFiles : public IProjectFiles {
     std::vector<ProjectFileItem> items;
 };
 
-// Lines of text without the find text; the last file ends with it.
-std::vector<ProjectScanFile> WriteFiles(int count) {
+// Lines of text without the find text, at least size bytes a file; the last file ends with it.
+std::vector<ProjectScanFile> WriteFiles(int count, qsizetype size) {
     QByteArray line = "<p>Some text of a page, line after line, without the word looked for.</p>\r\n";
     QByteArray bytes;
-    while (bytes.size() < kFileBytes) bytes += line;
+    while (bytes.size() < size) bytes += line;
+    const std::string folder = PrivateBenchFolder() + "/" + std::to_string(count) + "x" + std::to_string(size);
+    std::filesystem::create_directories(folder);
     std::vector<ProjectScanFile> files;
     for (int number = 0; number < count; ++number) {
-        const std::string path = PrivateBenchFolder() + "/page" + std::to_string(number) + ".htm";
+        const std::string path = folder + "/page" + std::to_string(number) + ".htm";
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::WriteOnly)) return {};
         file.write(bytes);
@@ -53,18 +78,21 @@ std::vector<ProjectScanFile> WriteFiles(int count) {
     return files;
 }
 
-double LongestStretchOfFindNext() {
+Stretch LongestStretchOfFindNext() {
     CFindDialog dialog;
     dialog.SetSearchScope(nullptr, nullptr, nullptr);
     dialog.OnInitDialog();
     static_cast<QLineEdit*>(FindControl(&dialog, find_control::kFindText))->setText(QStringLiteral("needle"));
-    double longest = Seconds([&] { dialog.OnFindNext(); });
-    while (dialog.IsBusy()) longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+    Stretch longest = Measured([&] { dialog.OnFindNext(); });
+    while (dialog.IsBusy()) {
+        const Stretch pass = Measured([] { QCoreApplication::processEvents(); });
+        longest = {std::max(longest.wall, pass.wall), std::max(longest.cpu, pass.cpu)};
+    }
     return longest;
 }
 
 void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
-    const std::vector<ProjectScanFile> files = WriteFiles(int(state.range(0)));
+    const std::vector<ProjectScanFile> files = WriteFiles(int(state.range(0)), kFileBytes);
     if (files.empty()) {
         state.SkipWithError("the files could not be written");
         return;
@@ -84,7 +112,7 @@ void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
                 Seconds([&] { benchmark::DoNotOptimize(FirstFileWithMatch(files, pattern, CStopFlag())); });
         };
         if (peerFirst) atOnce();
-        longest += LongestStretchOfFindNext();
+        longest += LongestStretchOfFindNext().wall;
         if (!peerFirst) atOnce();
         peerFirst = !peerFirst;
     }
@@ -96,5 +124,42 @@ void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
     state.counters["ratio"] = longest / peer;
 }
 BENCHMARK(BM_LongestUiStretchOfFindInProject)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Many small files, the match only at the end of the last; the peer hashes the files' paths once.
+void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
+    const std::vector<ProjectScanFile> files = WriteFiles(int(state.range(0)), 256);
+    if (files.empty()) {
+        state.SkipWithError("the files could not be written");
+        return;
+    }
+    BenchProjectFiles project;
+    for (const ProjectScanFile& file : files) project.items.push_back({file.path, file.kind, nullptr});
+    SetProjectFiles(&project);
+    SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
+    Stretch longest;
+    double peer = 0;
+    for (auto _ : state) {
+        const Stretch run = LongestStretchOfFindNext();
+        longest = {std::max(longest.wall, run.wall), std::max(longest.cpu, run.cpu)};
+        peer += Seconds([&] {
+            std::unordered_set<std::string> paths;
+            for (const ProjectFileItem& item : project.items) paths.insert(item.path);
+            benchmark::DoNotOptimize(paths.size());
+        });
+    }
+    SetProjectFiles(nullptr);
+    CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
+    state.counters["longest_ms"] = longest.wall * 1e3;
+    state.counters["longest_cpu_ms"] = longest.cpu * 1e3;
+    state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = longest.wall / (peer / double(state.iterations()));
+}
+BENCHMARK(BM_LongestUiStretchOfFindInProjectByFileCount)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <string>
 #include <set>
 
 using namespace ActionImageIds;
@@ -145,6 +146,28 @@ TEST(FitTextWithEllipsisTest, ShortensOnlyTextsWiderThanTheAllowance) {
     }
     EXPECT_EQ(FitTextWithEllipsis(text, metrics, 0), QStringLiteral("..."));
     EXPECT_EQ(FitTextWithEllipsis(QString(), metrics, 0), QString());
+}
+
+// A long comment, or one of characters outside the basic plane, keeps the longest prefix that fits with
+// "..." after it, and never half of a surrogate pair.
+TEST(FitTextWithEllipsisTest, KeepsTheLongestPrefixOfWholeCharactersOfALongText) {
+    const QFontMetrics metrics(TestFont());
+    const QString texts[] = {QStringLiteral("A comment, word after word; ").repeated(600),
+                             QStringLiteral("\U0001D400\U0001D401x\U0001D402").repeated(40)};
+    for (const QString& text : texts) {
+        for (int width : {4, 30, 61, 200}) {
+            SCOPED_TRACE(text.left(12).toStdString() + " in " + std::to_string(width));
+            const int allowance = width + width * 3 / 10;
+            const QString fitted = FitTextWithEllipsis(text, metrics, width);
+            ASSERT_TRUE(fitted.endsWith(QStringLiteral("...")));
+            const QString kept = fitted.chopped(3);
+            EXPECT_TRUE(text.startsWith(kept));
+            EXPECT_TRUE(kept.isEmpty() || !kept.back().isHighSurrogate());
+            EXPECT_TRUE(kept.isEmpty() || metrics.horizontalAdvance(fitted) <= allowance);
+            const qsizetype next = kept.size() + (text[kept.size()].isHighSurrogate() ? 2 : 1);
+            EXPECT_GT(metrics.horizontalAdvance(text.left(next) + "..."), allowance);
+        }
+    }
 }
 
 TEST(ActionTreePaintingTest, LabelIsTheTextUpToTheFirstLineFeed) {

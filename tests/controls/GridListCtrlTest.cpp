@@ -4,6 +4,8 @@
 #include "shell/DataSourceBrowserDouble.h"
 #include "shell/resources/AppIds.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -157,6 +159,36 @@ TEST_F(GridListCtrlTest, ADoubleClickRenamesCustomAndVariableRowsOnly) {
         EXPECT_EQ(RunWithDialogAnswered([this] { grid->EditSpecialRow(); }, "renamed"), c.opened) << c.row;
         EXPECT_EQ(grid->GetCellText(c.row, 0), c.name);
         EXPECT_EQ(RowAt(c.row)->GetColumnName(), c.name);
+    }
+}
+
+// A cut text keeps the longest prefix that fits with "..." after it, at least one whole character and never
+// half of a surrogate pair, however long the text is.
+TEST_F(GridListCtrlTest, ACutTextKeepsTheLongestPrefixThatFitsOfWholeCharacters) {
+    const QFontMetrics metrics(grid->font());
+    constexpr int kMargin = 4;
+    const QString words = QStringLiteral("an Assign value, word after word; ").repeated(600);
+    const QString astral = QStringLiteral("\U0001D400\U0001D401x\U0001D402").repeated(40);
+    const QString texts[] = {QStringLiteral("a rather long column text"), words, astral};
+    const int room = metrics.horizontalAdvance(QStringLiteral("...")) + kMargin;
+    for (const QString& text : texts) {
+        for (int width : {3, 12, room + 1, room + 9, 60, 161, 400}) {
+            SCOPED_TRACE(text.left(12).toStdString() + " in " + std::to_string(width));
+            const QString cut = CGridListCtrl::EllipsizeText(metrics, text, width, kMargin);
+            if (metrics.horizontalAdvance(text) + kMargin <= width) {
+                EXPECT_EQ(cut, text);
+                continue;
+            }
+            ASSERT_TRUE(cut.endsWith(QStringLiteral("...")));
+            const QString kept = cut.chopped(3);
+            ASSERT_FALSE(kept.isEmpty());
+            EXPECT_TRUE(text.startsWith(kept));
+            EXPECT_FALSE(kept.back().isHighSurrogate());
+            const qsizetype first = text.front().isHighSurrogate() ? 2 : 1;
+            if (kept.size() > first) EXPECT_LE(metrics.horizontalAdvance(kept), width - room);
+            const qsizetype next = kept.size() + (text[kept.size()].isHighSurrogate() ? 2 : 1);
+            EXPECT_GT(metrics.horizontalAdvance(text.left(next)), width - room);
+        }
     }
 }
 

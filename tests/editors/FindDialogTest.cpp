@@ -431,6 +431,40 @@ TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
     }
 }
 
+// Over many files, one of them listed twice and one added after the search's place between two Find Nexts,
+// the search shows each file holding a match in the project's order, the twice-listed one twice.
+TEST_F(FindTest, FindInProjectShowsEveryFileWithAMatchInOrderAmongManyFiles) {
+    constexpr int kFiles = 400;
+    const auto path = [this](int number) { return Folder() + QStringLiteral("/page%1.htm").arg(number); };
+    for (int number = 0; number < kFiles; ++number) {
+        const bool match = number == 150 || number == 320;
+        project_.Add(WriteFile(QStringLiteral("page%1.htm").arg(number), match ? "a needle" : "nothing"),
+                     ProjectFileKind::HtmlFile);
+    }
+    project_.Add(path(150), ProjectFileKind::HtmlFile);
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    StartInProject(dialog, "needle");
+    QStringList shown;
+    const auto findNext = [&] {
+        dialog.OnFindNext();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
+        auto* view = dynamic_cast<View*>(dialog.LastShownWindow());
+        shown << (view != nullptr && view->GetDocument() != nullptr ? view->GetDocument()->PathName() : QString());
+    };
+    findNext();
+    // The files after the search's place are no longer those scanned: they are scanned again.
+    const QString added = WriteFile("added.htm", "needle");
+    project_.items.insert(project_.items.begin() + 200,
+                          ProjectFileItem{QFile::encodeName(added).toStdString(), ProjectFileKind::HtmlFile,
+                                          nullptr});
+    for (int next = 0; next < 3; ++next) findNext();
+    EXPECT_EQ(shown, QStringList({path(150), added, path(320), path(150)}));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList()) window->close();
+    FlushDeletes();
+}
+
 TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {
     CWinQueryDocument* shop = OpenShop();
     project_.Add(shop->PathName(), ProjectFileKind::ApplicationFile, ActionsWindowOf(shop));

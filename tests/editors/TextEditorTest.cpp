@@ -219,6 +219,51 @@ TEST_F(TextEditorTest, TheLongestLineFollowsEveryEdit) {
     document->OnCloseDocument();
 }
 
+class InputMethodEditor : public PlainEditor {
+  public:
+    using CTextEditWindow::inputMethodQuery;
+};
+
+// An input method reads the text around the caret after each key: the caret's line, at most so many
+// characters on each side of the caret, never the whole text of a page without blank lines; the caret and
+// the anchor count its characters.
+TEST_F(TextEditorTest, InputMethodsReadTheCaretsLineAroundTheCaret) {
+    constexpr long kSide = CTextEditWindow::kSurroundingCharacters;
+    const QString wide = QString(300, u'\u00e9') + QStringLiteral("|") + QString(300, u'x');
+    const struct {
+        const char* what;
+        QString text;
+        QString caretBefore;  // the text before the caret
+        QString anchorBefore;  // the text before the anchor
+        QString surrounding;
+        int cursor;
+        int anchor;
+    } cases[] = {
+        {"a line among lines", QStringLiteral("one\ntwo three\nfour"), QStringLiteral("one\ntwo "),
+         QStringLiteral("one\ntwo "), QStringLiteral("two three"), 4, 4},
+        {"an anchor on the line", QStringLiteral("one\ntwo three\nfour"), QStringLiteral("one\ntwo th"),
+         QStringLiteral("one\ntw"), QStringLiteral("two three"), 6, 2},
+        {"an anchor on another line", QStringLiteral("one\ntwo three\nfour"), QStringLiteral("one\ntwo"),
+         QStringLiteral("o"), QStringLiteral("two three"), 3, 0},
+        {"a character outside the basic plane", QStringLiteral("a\U0001F600b\r\nc"), QStringLiteral("a\U0001F600"),
+         QStringLiteral("a\U0001F600"), QStringLiteral("a\U0001F600b"), 3, 3},
+        {"a long line", wide, wide.left(300), wide.left(300), wide.mid(300 - kSide, 2 * kSide), int(kSide),
+         int(kSide)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputMethodEditor editor;
+        editor.SetWholeText(c.text);
+        const auto bytes = [](const QString& text) { return long(text.toUtf8().size()); };
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, bytes(c.anchorBefore), bytes(c.caretBefore));
+        EXPECT_EQ(editor.inputMethodQuery(Qt::ImSurroundingText).toString(), c.surrounding);
+        EXPECT_EQ(editor.inputMethodQuery(Qt::ImCursorPosition).toInt(), c.cursor);
+        EXPECT_EQ(editor.inputMethodQuery(Qt::ImAnchorPosition).toInt(), c.anchor);
+        EXPECT_EQ(editor.inputMethodQuery(Qt::ImTextBeforeCursor).toString(), c.surrounding.left(c.cursor));
+        EXPECT_EQ(editor.inputMethodQuery(Qt::ImTextAfterCursor).toString(), c.surrounding.mid(c.cursor));
+    }
+}
+
 // A text file searches its own text: Find and Replace are enabled in it with no project open and search
 // the text's window.
 TEST_F(TextEditorTest, FindAndReplaceAreEnabledInATextFileWithoutAProject) {
