@@ -402,10 +402,12 @@ void CSQLQueryDocument::Leave() {
     QWidget* closing = GetFrame();
     if (leaving == Leaving::kProgram && Application::Instance())
         closing = Application::Instance()->MainFrame();
-    // Closing deletes this document: it comes once the step under way has returned.
+    // Closing deletes this document: it comes once the step under way has returned, and after every
+    // question open meanwhile has been answered.
     if (closing != nullptr)
         QMetaObject::invokeMethod(
-            closing, [closing] { closing->close(); }, Qt::QueuedConnection);
+            closing, [closing] { WhenNoNestedLoop(closing, [closing] { closing->close(); }); },
+            Qt::QueuedConnection);
 }
 
 void CSQLQueryDocument::OnCommit() {
