@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/resources/AppIds.h"

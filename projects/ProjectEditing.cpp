@@ -11,6 +11,7 @@
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
 
 #include <QCursor>
 #include <QDir>

@@ -230,8 +230,10 @@ TEST_F(SQLQueryUncommittedWorkTest, LeavingWhileAnotherWindowsCommitEndsTouchesN
     SetMessageBoxResponder(previous);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("The open transaction holds changes"));
-    FlushDeletes();
-    EXPECT_TRUE(committing.isNull());
+    EXPECT_TRUE(WaitFor([&] {
+        FlushDeletes();
+        return committing.isNull();
+    })) << "the window whose commit ended goes after the answer";
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheWorkWithItsErrorShown) {
