@@ -7,6 +7,7 @@
 #include "actions/ActionTreeDropTarget.h"
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
+#include "platform/PopupMenu.h"
 #include "shell/MainFrame.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
@@ -164,22 +165,25 @@ void CActionTreeCtrl::ShowDropMenu(const QPoint& point) {
     const auto popup = std::find_if(menus->begin(), menus->end(),
                                     [](const MenuItem& item) { return item.text == kDropMenuTitle; });
     if (popup == menus->end()) return;
-    QMenu menu(this);
-    for (const MenuItem& entry : popup->children) {
-        if (entry.IsSeparator()) {
-            menu.addSeparator();
-        } else {
-            menu.addAction(entry.text)->setData(entry.command);
-        }
-    }
-    const QAction* chosen = menu.exec(viewport()->mapToGlobal(point));
-    const ResourceId command = chosen != nullptr ? chosen->data().toUInt() : 0;
     const QPoint dropPoint = dropTarget_->MarkPoint();
-    if (command == AppIds::ID_EDIT_COPY) {
-        CopyDrop(viewport()->mapToGlobal(dropPoint));
-    } else if (command == ActionIds::ID_DRAG_MOVE) {
-        MoveDrop(dropPoint);
-    }
+    ShowPopupMenu(
+        this, viewport()->mapToGlobal(point),
+        [&entries = popup->children](QMenu& menu) {
+            for (const MenuItem& entry : entries) {
+                if (entry.IsSeparator()) {
+                    menu.addSeparator();
+                } else {
+                    menu.addAction(entry.text)->setData(entry.command);
+                }
+            }
+        },
+        [this, dropPoint](CommandId command) {
+            if (command == AppIds::ID_EDIT_COPY) {
+                CopyDrop(viewport()->mapToGlobal(dropPoint));
+            } else if (command == ActionIds::ID_DRAG_MOVE) {
+                MoveDrop(dropPoint);
+            }
+        });
 }
 
 // Dragging over the tree ---------------------------------------------------------------------------------

@@ -8,10 +8,12 @@
 #include "controls/QueryPartRecords.h"
 #include "model/QuerySpecification.h"
 #include "platform/Application.h"
+#include "platform/CommandActions.h"
 #include "platform/FocusedControl.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/ModelText.h"
+#include "platform/PopupMenu.h"
 #include "platform/PropertySheet.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionPropertyPages.h"
@@ -327,9 +329,13 @@ void CActionWindow::ShowContextMenu(QPoint globalPoint, const std::vector<MenuIt
     Application* application = Application::Instance();
     MdiFrameWindow* mainFrame = application ? application->MainFrame() : nullptr;
     if (!mainFrame) return;
-    QMenu popup(ParentFrame() ? static_cast<QWidget*>(ParentFrame()) : this);
-    mainFrame->Commands().FillMenu(&popup, menu ? *menu : ActionContextMenu());
-    popup.exec(globalPoint);
+    CommandActions* commands = &mainFrame->Commands();
+    ShowPopupMenu(
+        ParentFrame() ? static_cast<QWidget*>(ParentFrame()) : this, globalPoint,
+        [commands, items = menu ? *menu : ActionContextMenu()](QMenu& popup) {
+            commands->FillPopupMenu(&popup, items);
+        },
+        [commands](CommandId command) { RunCommand(commands->Root(), command); });
 }
 
 void CActionWindow::AddPropertyPages(QList<CPropertyDlgPage*>& pages) {

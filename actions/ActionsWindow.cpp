@@ -6,7 +6,6 @@
 #include "actions/ActionWindow.h"
 #include "actions/ActionsReadingPage.h"
 #include "actions/resources/ActionIds.h"
-#include "platform/OwnedDialog.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/QueryDocument.h"
@@ -15,6 +14,8 @@
 #include "platform/CommandActions.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
+#include "platform/PopupMenu.h"
 #include "shell/DocTemplates.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
@@ -459,9 +460,11 @@ void CActionsWindow::contextMenuEvent(QContextMenuEvent* event) {
     Application* application = Application::Instance();
     MdiFrameWindow* frame = application != nullptr ? application->MainFrame() : nullptr;
     if (frame == nullptr) return;
-    QMenu menu(this);
-    frame->Commands().FillMenu(&menu, ContextMenuItems());
-    menu.exec(point);
+    CommandActions* commands = &frame->Commands();
+    ShowPopupMenu(
+        this, point,
+        [commands, items = ContextMenuItems()](QMenu& menu) { commands->FillPopupMenu(&menu, items); },
+        [commands](CommandId command) { RunCommand(commands->Root(), command); });
 }
 
 bool CActionsWindow::SelectItemNamed(const QString& name) {

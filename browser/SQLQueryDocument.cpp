@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/resources/AppIds.h"
@@ -402,10 +403,12 @@ void CSQLQueryDocument::Leave() {
     QWidget* closing = GetFrame();
     if (leaving == Leaving::kProgram && Application::Instance())
         closing = Application::Instance()->MainFrame();
-    // Closing deletes this document: it comes once the step under way has returned.
+    // Closing deletes this document: it comes once the step under way has returned, and after every
+    // question open meanwhile has been answered.
     if (closing != nullptr)
         QMetaObject::invokeMethod(
-            closing, [closing] { closing->close(); }, Qt::QueuedConnection);
+            closing, [closing] { WhenNoNestedLoop(closing, [closing] { closing->close(); }); },
+            Qt::QueuedConnection);
 }
 
 void CSQLQueryDocument::OnCommit() {

@@ -2,9 +2,10 @@
 
 #include "browser/common/DataSourceDragList.h"
 #include "controls/DragListCtrl.h"
-#include "platform/OwnedDialog.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
+#include "platform/PopupMenu.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -503,10 +505,10 @@ void CDragandDropListBox::OnMenuCommand(uint32_t commandId) {
 }
 
 void CDragandDropListBox::ShowContextMenu(const QPoint& globalPoint) {
-    QMenu menu(this);
-    BuildContextMenu(menu);
     setFocus();
-    if (const QAction* chosen = menu.exec(globalPoint)) OnMenuCommand(chosen->data().toUInt());
+    ShowPopupMenu(
+        this, globalPoint, [this](QMenu& menu) { BuildContextMenu(menu); },
+        [this](CommandId command) { OnMenuCommand(command); });
 }
 
 void CDragandDropListBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -552,8 +554,10 @@ void CDragandDropListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     keyModifiers_ = event->modifiers();
+    // The question about deleting can close the window, and the list with it.
+    const QPointer<CDragandDropListBox> open(this);
     SendWindowMessage(this, WM_DELETE_SELECTION, 0, 0);
-    keyModifiers_ = Qt::NoModifier;
+    if (open != nullptr) keyModifiers_ = Qt::NoModifier;
 }
 
 void CDragandDropListBox::focusInEvent(QFocusEvent* event) {

@@ -10,6 +10,7 @@
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
+#include "platform/PopupMenu.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
@@ -501,9 +502,9 @@ void CGridListCtrl::BuildContextMenu(QMenu& menu) const {
 
 void CGridListCtrl::contextMenuEvent(QContextMenuEvent* event) {
     PrepareContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
-    QMenu menu(this);
-    BuildContextMenu(menu);
-    if (const QAction* chosen = menu.exec(event->globalPos())) RunCommand(chosen->data().toUInt());
+    ShowPopupMenu(
+        this, event->globalPos(), [this](QMenu& menu) { BuildContextMenu(menu); },
+        [this](CommandId command) { RunCommand(command); });
 }
 
 // ---- messages ----

@@ -91,11 +91,9 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     if (text == acceptedText_) return;
     const int32_t difference = FirstDifference(acceptedText_, text);
     QString filtered = text;
-    const QPointer<CHitsEditor> open(this);  // the window may close while the refusal is told
     // Only characters from the first difference on are new: a text cut at its end passes as it is.
     if ((difference >= 0 && !FilterIdentifier(filtered, difference)) || !FitsStoredField(filtered)) {
         MessageBeep();
-        if (open == nullptr) return;
         setText(acceptedText_);
         setCursorPosition(std::max(difference, 0));
         return;
@@ -117,7 +115,14 @@ bool CHitsEditor::FitsStoredField(const QString& text) {
     // Only windows-1252 refuses characters, each of them a single unit.
     for (QChar c : text) {
         if (!EncodeModelText(QString(c), storedEncoding_, &stored)) {
-            AskFor(this, ControlIds::IDS_CHARACTER_NOT_STORABLE, MB_OK | MB_ICONSTOP, {QString(c)});
+            // Told after the edit the line edit is emitting: a question inside it would run under Qt's own
+            // code, which goes on with the editor after the signal.
+            QMetaObject::invokeMethod(
+                this,
+                [this, c] {
+                    NoticeFor(this, ControlIds::IDS_CHARACTER_NOT_STORABLE, MB_ICONSTOP, {QString(c)});
+                },
+                Qt::QueuedConnection);
             break;
         }
     }

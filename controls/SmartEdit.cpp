@@ -1,9 +1,10 @@
 #include "controls/SmartEdit.h"
 
-#include "platform/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/Clipboard.h"
+#include "platform/OwnedDialog.h"
+#include "platform/PopupMenu.h"
 #include "shell/MainFrame.h"
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
@@ -388,9 +389,9 @@ void CSmartEdit::OnMenuCommand(uint32_t commandId) {
 }
 
 void CSmartEdit::ShowContextMenu(const QPoint& globalPoint) {
-    QMenu menu(Field());
-    BuildContextMenu(menu);
-    if (const QAction* chosen = menu.exec(globalPoint)) OnMenuCommand(chosen->data().toUInt());
+    ShowPopupMenu(
+        Field(), globalPoint, [this](QMenu& menu) { BuildContextMenu(menu); },
+        [this](CommandId command) { OnMenuCommand(command); });
 }
 
 // ---- events ----

@@ -7,6 +7,7 @@
 #include "platform/DialogControls.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "platform/Registry.h"
 #include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
@@ -178,6 +179,7 @@ void CFindDialog::OnInitDialog() {
 
 int CFindDialog::Run() {
     OnInitDialog();
+    const CNestedLoop open;
     return exec();
 }
 

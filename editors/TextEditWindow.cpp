@@ -17,6 +17,7 @@
 
 #include "editors/resources/EditorIds.h"
 #include "platform/MessageBox.h"
+#include "platform/PopupMenu.h"
 #include "shell/resources/AppIds.h"
 
 namespace {
@@ -510,13 +511,12 @@ void CTextEditWindow::RefreshScrollWidth() {
     }
 }
 
-std::unique_ptr<QMenu> CTextEditWindow::BuildContextMenu(bool withPlaceholder) {
-    auto menu = std::make_unique<QMenu>(this);
+void CTextEditWindow::BuildContextMenu(QMenu& menu, bool withPlaceholder) {
     const MenuItem* popup = FindContextPopup(kHtmlEditPopup);
-    if (popup == nullptr) return menu;
+    if (popup == nullptr) return;
     for (const MenuItem& item : popup->children) {
         if (item.command == ID_INSERT_PLACEHOLDER && !withPlaceholder) continue;
-        QAction* action = menu->addAction(item.text);
+        QAction* action = menu.addAction(item.text);
         action->setData(item.command);
         switch (item.command) {
             case ID_EDIT_UNDO:
@@ -533,10 +533,7 @@ std::unique_ptr<QMenu> CTextEditWindow::BuildContextMenu(bool withPlaceholder) {
             default:
                 break;
         }
-        const ResourceId command = item.command;
-        connect(action, &QAction::triggered, this, [this, command] { ContextCommand(command); });
     }
-    return menu;
 }
 
 void CTextEditWindow::ContextCommand(ResourceId command) {
@@ -573,8 +570,10 @@ void CTextEditWindow::ContextCommand(ResourceId command) {
 void CTextEditWindow::contextMenuEvent(QContextMenuEvent* event) {
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5))
                                                                      : event->globalPos();
-    BuildContextMenu(OffersPlaceholder())->exec(at);
     event->accept();
+    ShowPopupMenu(
+        this, at, [this](QMenu& menu) { BuildContextMenu(menu, OffersPlaceholder()); },
+        [this](CommandId command) { ContextCommand(command); });
 }
 
 bool CTextEditWindow::ChangesText(QKeyEvent* event) const {

@@ -86,9 +86,9 @@ class CTextEditWindow : public QsciScintilla {
     // Sets the horizontal scroll range from the longest line; back to column 0 when every line fits.
     void RefreshScrollWidth();
 
-    // The "HTMLEdit" context menu with its items enabled for the present state; Insert Placeholder only
-    // when asked for. Its items run ContextCommand.
-    std::unique_ptr<QMenu> BuildContextMenu(bool withPlaceholder);
+    // Fills the "HTMLEdit" context menu with its items enabled for the present state; Insert Placeholder only
+    // when asked for. Each item carries the command ContextCommand runs.
+    void BuildContextMenu(QMenu& menu, bool withPlaceholder);
 
   protected:
     // Whether the text may change now.

@@ -12,6 +12,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 using namespace FrameworkIds;
@@ -97,11 +98,17 @@ void Application::AddDocTemplate(DocTemplate* docTemplate) {
     if (docTemplate && !templates_.contains(docTemplate)) templates_.append(docTemplate);
 }
 
-bool Application::SaveAllModified() {
-    for (DocTemplate* docTemplate : templates_)
-        for (Document* document : docTemplate->Documents())
-            if (!document->SaveModified()) return false;
+bool Application::SaveModifiedDocuments(const QList<Document*>& documents) {
+    const QList<QPointer<Document>> open(documents.begin(), documents.end());
+    for (const QPointer<Document>& document : open)
+        if (document != nullptr && !document->SaveModified()) return false;
     return true;
+}
+
+bool Application::SaveAllModified() {
+    QList<Document*> documents;
+    for (DocTemplate* docTemplate : templates_) documents += docTemplate->Documents();
+    return SaveModifiedDocuments(documents);
 }
 
 void Application::CloseAllDocuments() {

@@ -54,6 +54,11 @@ class Application : public CommandTarget {
 
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
+  protected:
+    // Asks each of the documents that is still open when its turn comes; false when the user cancelled. A
+    // question's loop can close any document.
+    static bool SaveModifiedDocuments(const QList<Document*>& documents);
+
   private:
     void RunIdleSteps();
 

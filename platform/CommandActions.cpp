@@ -86,6 +86,23 @@ void CommandActions::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
 }
 
+void CommandActions::FillPopupMenu(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            FillPopupMenu(menu->addMenu(MenuText(item.text)), item.children);
+        } else {
+            const QAction* command = Action(item.command);
+            QAction* entry =
+                menu->addAction(command->icon(), item.text.isEmpty() ? command->text() : MenuText(item.text));
+            entry->setShortcuts(command->shortcuts());
+            entry->setData(item.command);
+        }
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+}
+
 void CommandActions::AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         if (item.IsSeparator()) {

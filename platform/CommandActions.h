@@ -38,6 +38,9 @@ class CommandActions : public QObject {
     void FillMenuBar(QMenuBar* bar, ResourceId menuId);
     void FillMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items);
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
+    // A context menu's entries: the menu's own, each carrying its command id and refreshed before the menu
+    // opens, so that choosing one runs nothing inside the menu (ShowPopupMenu runs it afterwards).
+    void FillPopupMenu(QMenu* menu, const std::vector<MenuItem>& items);
     // Adds the buttons of a toolbar resource (0 = separator).
     void FillToolBar(QToolBar* toolBar, ResourceId toolBarId);
     void FillToolBar(QToolBar* toolBar, const std::vector<ResourceId>& buttons);

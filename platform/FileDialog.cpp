@@ -1,5 +1,6 @@
 #include "platform/FileDialog.h"
 
+#include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
 
 #include <QDesktopServices>
@@ -61,6 +62,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* owner)
     const QPointer<QWidget> open(owner);
     FileDialogResult gone;
     gone.ownerGone = true;
+    const CNestedLoop choosing;
     if (FileDialogAnswerer()) {
         FileDialogResult result = FileDialogAnswerer()(request);
         return owned && open == nullptr ? gone : result;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -139,11 +140,12 @@ void SelectAll(QWidget* control) {
 }
 
 void PressDeleteKey(QWidget* control) {
-    QWidget* receiver = KeyReceiver(control);
+    // The press may ask a question under which the control's window closes.
+    const QPointer<QWidget> receiver = KeyReceiver(control);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(receiver, &press);
-    QApplication::sendEvent(receiver, &release);
+    if (receiver != nullptr) QApplication::sendEvent(receiver, &release);
 }
 
 int ListSelectionCount(QWidget* control) {

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/NestedLoop.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
@@ -22,6 +23,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -258,7 +260,29 @@ bool MdiFrameWindow::CanClose() {
     return !application || application->SaveAllModified();
 }
 
+bool MdiFrameWindow::RefusesCloseNow() const {
+    return closing_ || NestedLoopOpen();
+}
+
+// The window system's close reaches the window's handle, which ends the program once the window is taken
+// for closed; the window itself hears of it only when no close of its own is under way.
+bool MdiFrameWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+    return QMainWindow::event(event);
+}
+
+bool MdiFrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || watched != windowHandle() || !RefusesCloseNow())
+        return QMainWindow::eventFilter(watched, event);
+    event->ignore();
+    return true;
+}
+
 void MdiFrameWindow::closeEvent(QCloseEvent* event) {
+    if (RefusesCloseNow()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     const bool canClose = CanClose();
     closing_ = false;

@@ -67,11 +67,17 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
     bool IsClosing() const { return closing_; }
 
   protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Asked before the window closes; by default every modified document is offered for saving.
     virtual bool CanClose();
 
   private:
+    // A close asked for while the window asks whether it may close, or while any question, dialog or menu
+    // is open (the title bar's, or the program's own), would end the program under the handler that waits
+    // for the answer.
+    bool RefusesCloseNow() const;
     void OnSubWindowActivated();
     // The menu holding Cascade lists the open child windows below its commands each time it opens.
     void AttachWindowList(const std::vector<MenuItem>& items);

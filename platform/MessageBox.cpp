@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,7 @@ std::optional<int> AskFor(QWidget* owner, const QString& text, uint32_t style, c
     const QPointer<QWidget> open(owner);
     MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                               style, check};
+    const CNestedLoop asking;
     if (MessageBoxAnswerer()) {
         const int answer = MessageBoxAnswerer()(request);
         if (owned && open == nullptr) return std::nullopt;

@@ -6,6 +6,7 @@
 // once, whichever goes first.
 
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,6 +32,7 @@ class COwnedDialog {
     Dialog& operator*() const { return *dialog_; }
     // The dialog's result; none when its window closed while it was open.
     std::optional<int> Exec() {
+        const CNestedLoop open;
         const int result = dialog_->exec();
         if ((owned_ && owner_ == nullptr) || dialog_ == nullptr) return std::nullopt;
         return result;

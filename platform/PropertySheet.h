@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DataExchange.h"
+#include "platform/NestedLoop.h"
 #include "platform/Resources.h"
 
 #include <QDialog>
@@ -77,7 +78,10 @@ class PropertySheet : public QDialog {
     QTabWidget* TabControl() const { return tabs_; }
 
     // Runs the sheet modally; QDialog::Accepted when closed with OK.
-    int DoModal() { return exec(); }
+    int DoModal() {
+        const CNestedLoop open;
+        return exec();
+    }
 
     // OK: the active page must agree to be left; then every created page gets OnOK and the sheet closes.
     void accept() override;

@@ -11,12 +11,14 @@
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStyleHints>
 
 using namespace ProjectIds;
@@ -204,6 +206,9 @@ QTreeWidgetItem* CProjectView::FolderOrRootAt(const QPoint& screenPoint) const {
 bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
                                     bool automatic) {
     if (!Root()) return false;
+    // The questions below can close the windows: one gone by then is not stored.
+    const QPointer<QWidget> actionsWidget = dynamic_cast<QWidget*>(window);
+    const QPointer<QWidget> view = textView;
     if (!automatic && !addingOpenFiles_ &&
         AskFor(this, IDS_ADD_FILE_QUESTION, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return false;
@@ -211,8 +216,8 @@ bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window,
     const QString name = GetFileNameFromPath(path);
     if (name.isEmpty() || HasItemWithPath(path) || RefuseUnstorablePath(path)) return false;
     auto item = std::make_unique<CProjectItem>(name, path);
-    item->actionsWindow = window;
-    item->textView = textView;
+    item->actionsWindow = actionsWidget != nullptr ? window : nullptr;
+    item->textView = view;
     QTreeWidgetItem* parent = FolderOrRootAt(QCursor::pos());
     AddFileItem(std::move(item), parent);
     ExpandOrRepaint(parent);

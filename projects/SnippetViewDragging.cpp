@@ -4,6 +4,7 @@
 
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -44,6 +45,8 @@ void CSnippetView::OnBeginDrag(QTreeWidgetItem* item) {
     if (data == nullptr) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
+    // The drag runs a loop of its own, under which no window closes.
+    const CNestedLoop dragging;
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
 

@@ -163,15 +163,15 @@ int32_t CSourceControl::Initialize(const QString& provider, QWidget* window, con
     const QByteArray providerBytes = provider.toUtf8();
     const QByteArray caller = callerName.toUtf8();
     int32_t alreadyOpen = 0;
-    const HResult result = component_->Initialize(provider.isNull() ? nullptr : providerBytes.constData(),
-                                                  WindowOf(window), caller.constData(), &alreadyOpen, flag);
+    const HResult result = Component()->Initialize(provider.isNull() ? nullptr : providerBytes.constData(),
+                                                   WindowOf(window), caller.constData(), &alreadyOpen, flag);
     if (projectOpen) *projectOpen = alreadyOpen;
     const int32_t code = ToCode(result);
     if (code == kCancelled) return kCancelled;
     if (result >= 0) {
         char name[kProviderNameLength + 1] = {};
-        component_->ProviderInfo(&capabilities_, kProviderNameLength, name, 0, 0, &checkOutCommentLength_,
-                                 &commentLength_);
+        Component()->ProviderInfo(&capabilities_, kProviderNameLength, name, 0, 0, &checkOutCommentLength_,
+                                  &commentLength_);
         providerName_ = QString::fromUtf8(name);
         initialized_ = true;
         if (alreadyOpen) projectOpen_ = true;
@@ -182,7 +182,7 @@ int32_t CSourceControl::Initialize(const QString& provider, QWidget* window, con
 int32_t CSourceControl::Uninitialize(int32_t flag) {
     if (!component_) return kConnectionFailure;
     if (!initialized_) return 0;
-    const HResult result = component_->Uninitialize(flag);
+    const HResult result = Component()->Uninitialize(flag);
     if (result >= 0) {
         providerName_.clear();
         capabilities_ = checkOutCommentLength_ = commentLength_ = 0;
@@ -208,7 +208,7 @@ int32_t CSourceControl::OpenProject(QWidget* window, QString& user, QString& pro
     std::vector<char> auxBuffer = TextBuffer(QFile::encodeName(auxPath).left(kPathLength - 1), kPathLength);
     const QByteArray folder = QFile::encodeName(localFolder);
     const QByteArray commentBytes = comment.toUtf8();
-    const HResult result = component_->OpenProject(
+    const HResult result = Component()->OpenProject(
         WindowOf(window), userBuffer.data(), nameBuffer.data(), folder.constData(), auxBuffer.data(),
         comment.isNull() ? nullptr : commentBytes.constData(), callback, flags);
     user = QString::fromUtf8(userBuffer.data());
@@ -228,8 +228,8 @@ int32_t CSourceControl::GetProjectPath(QWidget* window, QString& user, QString& 
         TextBuffer(QFile::encodeName(localPath).left(kPathLength - 1), kPathLength);
     std::vector<char> auxBuffer = TextBuffer(QFile::encodeName(auxPath).left(kPathLength - 1), kPathLength);
     const HResult result =
-        component_->GetProjectPath(WindowOf(window), userBuffer.data(), nameBuffer.data(), localBuffer.data(),
-                                   auxBuffer.data(), allowChangePath ? 1 : 0, isNew);
+        Component()->GetProjectPath(WindowOf(window), userBuffer.data(), nameBuffer.data(),
+                                    localBuffer.data(), auxBuffer.data(), allowChangePath ? 1 : 0, isNew);
     user = QString::fromUtf8(userBuffer.data());
     projectName = QFile::decodeName(nameBuffer.data());
     localPath = QFile::decodeName(localBuffer.data());
@@ -239,7 +239,7 @@ int32_t CSourceControl::GetProjectPath(QWidget* window, QString& user, QString& 
 
 int32_t CSourceControl::CloseProject(int32_t flag) {
     if (!component_) return kConnectionFailure;
-    const HResult result = component_->CloseProject(flag);
+    const HResult result = Component()->CloseProject(flag);
     if ((uint32_t(result) & kFacilityMask) != kFacility) return kNonSpecificError;
     const int32_t code = ToCode(result);
     projectOpen_ = result < 0 || code == kProjectNotOpen;
@@ -333,25 +333,25 @@ int32_t CSourceControl::RunFileCommand(FileCommand& command) {
     HResult result = 0;
     switch (command.kind) {
         case DialogKind::Get:
-            result = component_->Get(window, chosen.Count(), chosen.Names(), command.options,
-                                     command.commandOptions);
+            result = Component()->Get(window, chosen.Count(), chosen.Names(), command.options,
+                                      command.commandOptions);
             break;
         case DialogKind::CheckOut:
-            result = component_->CheckOut(window, chosen.Count(), chosen.Names(), comment, command.options,
-                                          command.commandOptions);
+            result = Component()->CheckOut(window, chosen.Count(), chosen.Names(), comment, command.options,
+                                           command.commandOptions);
             break;
         case DialogKind::CheckIn:
-            result = component_->CheckIn(window, chosen.Count(), chosen.Names(), comment, command.options,
-                                         command.commandOptions);
+            result = Component()->CheckIn(window, chosen.Count(), chosen.Names(), comment, command.options,
+                                          command.commandOptions);
             break;
         case DialogKind::UndoCheckOut:
-            result = component_->UndoCheckOut(window, chosen.Count(), chosen.Names(), command.options,
-                                              command.commandOptions);
+            result = Component()->UndoCheckOut(window, chosen.Count(), chosen.Names(), command.options,
+                                               command.commandOptions);
             break;
         case DialogKind::Add:
-            result = component_->Add(window, chosen.Count(), chosen.Names(), comment,
-                                     chosenOptions.empty() ? nullptr : chosenOptions.data(),
-                                     command.commandOptions);
+            result = Component()->Add(window, chosen.Count(), chosen.Names(), comment,
+                                      chosenOptions.empty() ? nullptr : chosenOptions.data(),
+                                      command.commandOptions);
             break;
     }
     cache_.Refresh(&files);
@@ -406,8 +406,8 @@ int32_t CSourceControl::Remove(QWidget* window, const QStringList& files, const 
     NameArray names(files);
     const QByteArray commentBytes = comment.toUtf8();
     const HResult result =
-        component_->Remove(WindowOf(window), names.Count(), names.Names(),
-                           comment.isNull() ? nullptr : commentBytes.constData(), options, commandOptions);
+        Component()->Remove(WindowOf(window), names.Count(), names.Names(),
+                            comment.isNull() ? nullptr : commentBytes.constData(), options, commandOptions);
     cache_.Refresh(&files);
     return ToCode(result);
 }
@@ -415,12 +415,12 @@ int32_t CSourceControl::Remove(QWidget* window, const QStringList& files, const 
 int32_t CSourceControl::RunProvider(QWidget* window, const QStringList* files) {
     if (!component_) return kConnectionFailure;
     NameArray names(files ? *files : QStringList());
-    return ToCode(component_->RunProvider(WindowOf(window), names.Count(), names.Names()));
+    return ToCode(Component()->RunProvider(WindowOf(window), names.Count(), names.Names()));
 }
 
 int32_t CSourceControl::GetCommandOptions(QWidget* window, int32_t command, void** commandOptions) {
     if (!component_) return kConnectionFailure;
-    return ToCode(component_->GetCommandOptions(WindowOf(window), command, commandOptions));
+    return ToCode(Component()->GetCommandOptions(WindowOf(window), command, commandOptions));
 }
 
 int32_t CSourceControl::PopulateList(int32_t command, QStringList& files, PopulateCallback callback,
@@ -429,13 +429,13 @@ int32_t CSourceControl::PopulateList(int32_t command, QStringList& files, Popula
     // The callback may change the list it is given, so the provider reads a copy of the names.
     NameArray names(files);
     return ToCode(
-        component_->PopulateList(command, names.Count(), names.Names(), callback, data, statuses, options));
+        Component()->PopulateList(command, names.Count(), names.Names(), callback, data, statuses, options));
 }
 
 int32_t CSourceControl::QueryInfo(const QStringList& files, int32_t* statuses) {
     if (!component_) return kConnectionFailure;
     NameArray names(files);
-    return ToCode(component_->QueryInfo(names.Count(), names.Names(), statuses));
+    return ToCode(Component()->QueryInfo(names.Count(), names.Names(), statuses));
 }
 
 int32_t CSourceControl::PopulateListCallback(void* data, int32_t addOrKeep, int32_t, const char* file) {
@@ -493,7 +493,7 @@ QStringList CSourceControl::GetProviderNames() {
 bool CSourceControl::GetCurrentProviderName(QString& name) {
     if (!component_) return false;
     char buffer[1025] = {};
-    if (component_->CurrentProviderName(1024, buffer) < 0) return false;
+    if (Component()->CurrentProviderName(1024, buffer) < 0) return false;
     name = QString::fromUtf8(buffer);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NestedLoop.h"
 #include "platform/Resources.h"
 #include "platform/scc/SccInterfaces.h"
 #include "shell/services/SourceControlServices.h"
@@ -145,6 +146,14 @@ class CSourceControl : public ISourceControl {
     Interface* QueryComponent(const char* iid) const;
     int EnumerateProviders(QStringList* names);
     int32_t SetProjectOpenAfterOpen(scc::HResult result);
+    // The component for one call: its dialogs, and its waits while git runs, are nested loops, and nothing
+    // closes windows under them.
+    struct ComponentCall {
+        CNestedLoop open;
+        scc::IComponent* component;
+        scc::IComponent* operator->() const { return component; }
+    };
+    ComponentCall Component() const { return {{}, component_}; }
     void* OpenLibrary() const;
 
     QString componentPath_;

@@ -165,11 +165,8 @@ int CAdminApplication::ExitInstance() {
 }
 
 bool CAdminApplication::SaveAllModified() {
-    if (!Application::SaveAllModified()) return false;
-    if (sqlQueryTemplate_)
-        for (Document* document : sqlQueryTemplate_->Documents())
-            if (!document->SaveModified()) return false;
-    return true;
+    return Application::SaveAllModified() &&
+           (!sqlQueryTemplate_ || SaveModifiedDocuments(sqlQueryTemplate_->Documents()));
 }
 
 // The registered templates come first: the application file's takes every path no other template

@@ -6,6 +6,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "platform/Registry.h"
 #include "platform/UserFolders.h"
 #include "platform/resources/FrameworkIds.h"
@@ -248,7 +249,18 @@ bool CMainFrame::CanClose() {
     return true;
 }
 
+bool CMainFrame::WaitsForNestedLoops(bool& waiting, std::function<void()> offer) {
+    if (!NestedLoopOpen()) return false;
+    if (!std::exchange(waiting, true))
+        WhenNoNestedLoop(this, [&waiting, offer = std::move(offer)] {
+            waiting = false;
+            offer();
+        });
+    return true;
+}
+
 void CMainFrame::OnApplicationActivated() {
+    if (WaitsForNestedLoops(activationCheckWaiting_, [this] { OnApplicationActivated(); })) return;
     int32_t saved = outsideChangeCheck_;
     outsideChangeCheck_ = 1;
     CheckForOutsideChanges(false);
@@ -264,7 +276,8 @@ void CMainFrame::OfferReload(const QPointer<CVessaDocument>& document) {
 // open is offered once the check has asked its questions.
 void CMainFrame::OfferDigestedChange(const QPointer<CVessaDocument>& document) {
     if (!outsideChangeCheck_ || document == nullptr) return;
-    if (checkingOutsideChanges_) {
+    if (checkingOutsideChanges_ ||
+        WaitsForNestedLoops(digestedChangesWaiting_, [this] { OfferChangesDigestedWhileAsking(); })) {
         digestedWhileAsking_.append(document);
         return;
     }
@@ -284,6 +297,12 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
     Application* application = Application::Instance();
     // The question itself can make the program inactive and active again.
     if (!outsideChangeCheck_ || !application || checkingOutsideChanges_) return;
+    if (NestedLoopOpen()) {
+        WhenNoNestedLoop(this, [this, offerModified, kept = paths ? *paths : QStringList(), all = !paths] {
+            CheckForOutsideChanges(offerModified, all ? nullptr : &kept);
+        });
+        return;
+    }
     checkingOutsideChanges_ = true;
     CheckProjectForOutsideChanges();
     // Every open file changed on disk is offered, whichever route changed it; the list only widens the offer

@@ -174,6 +174,9 @@ class CMainFrame : public MdiFrameWindow {
     // A change that a digest off the UI thread has shown is offered as the check would have.
     void OfferDigestedChange(const QPointer<CVessaDocument>& document);
     void OfferChangesDigestedWhileAsking();
+    // Whether the offer waits for the questions, dialogs and menus open now, under which a reload would
+    // close windows; a waiting offer is made once, when the last of them has closed.
+    bool WaitsForNestedLoops(bool& waiting, std::function<void()> offer);
     bool OfferDropToProject(const QStringList& paths, const QPoint& screenPoint);
     void RegisterServiceCommands();
     void RegisterOptionCommands();
@@ -209,6 +212,9 @@ class CMainFrame : public MdiFrameWindow {
     int32_t wordWrap_ = 0;
     int32_t outsideChangeCheck_ = 1;
     bool checkingOutsideChanges_ = false;
+    bool activationCheckWaiting_ = false;
+    bool digestedChangesWaiting_ = false;
+    bool digestedProjectChangeWaiting_ = false;
     // The documents whose digest told a change while the check asked about another.
     QList<QPointer<CVessaDocument>> digestedWhileAsking_;
     QList<IWordWrapNotify*> wordWrapListeners_;

@@ -197,6 +197,7 @@ void CMainFrame::OfferProjectReload() {
 // Dropped while the check is off or asking: the next check finds the change known.
 void CMainFrame::OfferDigestedProjectChange() {
     if (!outsideChangeCheck_ || checkingOutsideChanges_) return;
+    if (WaitsForNestedLoops(digestedProjectChangeWaiting_, [this] { OfferDigestedProjectChange(); })) return;
     IProjectView* project = ProjectTab();
     if (!project || project->ProjectPath().isEmpty()) return;
     if (!project->UnaskedChangeOnDiskAsKnown({}).value_or(false)) return;

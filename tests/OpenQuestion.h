@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -45,4 +47,30 @@ inline void CloseWindowUnderNextDialog(const QPointer<QWidget>& window, bool& cl
         RunEventsWhileAsking();
         closedWithWindow = dialog.isNull();
     });
+}
+
+// Chooses the entry that carries the command in the next popup menu once it is open, with the keyboard as a
+// user would. The test fails when no menu opens or the menu has no such entry enabled.
+inline void ChooseInNextMenu(uint32_t command, int tries = 1000) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [command, tries] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                if (tries > 0) return ChooseInNextMenu(command, tries - 1);
+                ADD_FAILURE() << "no menu opened";
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->data().toUInt() != command) continue;
+                if (!action->isEnabled()) break;
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+            ADD_FAILURE() << "the menu has no enabled entry for command " << command;
+            menu->close();
+        },
+        Qt::QueuedConnection);
 }

@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace scc;
 
@@ -27,15 +29,18 @@ struct DialogRequest {
     int32_t* keepCheckedOut;  // null: no "keep checked out"
 };
 
-// Shows the files with their boxes; the boxes, comment and keep flag the user left are written back.
-HResult RunFileDialog(Window window, const DialogRequest& request) {
+// Shows the files with their boxes over the window; the boxes, comment and keep flag the user left are
+// written back.
+HResult ChooseFiles(Window window, const DialogRequest& request) {
     if (request.count < 0 || (request.count > 0 && (!request.names || !request.selection)))
         return MakeResult(kNonSpecificError);
-    QDialog dialog(static_cast<QWidget*>(window));
-    dialog.setObjectName(QStringLiteral("sccFileDialog"));
-    dialog.setWindowTitle(QString::fromUtf8(request.title));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* files = new QListWidget(&dialog);
+    // On the heap, the window's child: it goes with the window when that closes while it is open, and
+    // nothing is chosen then.
+    const QPointer<QDialog> dialog = new QDialog(static_cast<QWidget*>(window));
+    dialog->setObjectName(QStringLiteral("sccFileDialog"));
+    dialog->setWindowTitle(QString::fromUtf8(request.title));
+    auto* layout = new QVBoxLayout(dialog.data());
+    auto* files = new QListWidget(dialog.data());
     files->setObjectName(QStringLiteral("files"));
     for (int32_t i = 0; i < request.count; ++i) {
         auto* item = new QListWidgetItem(QFile::decodeName(request.names[i]), files);
@@ -45,23 +50,26 @@ HResult RunFileDialog(Window window, const DialogRequest& request) {
     layout->addWidget(files);
     QPlainTextEdit* comment = nullptr;
     if (request.commentSize > 0 && request.comment) {
-        layout->addWidget(new QLabel(QStringLiteral("Comment:"), &dialog));
-        comment = new QPlainTextEdit(QString::fromUtf8(request.comment), &dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Comment:"), dialog.data()));
+        comment = new QPlainTextEdit(QString::fromUtf8(request.comment), dialog.data());
         comment->setObjectName(QStringLiteral("comment"));
         layout->addWidget(comment);
     }
     QCheckBox* keep = nullptr;
     if (request.keepCheckedOut) {
-        keep = new QCheckBox(QStringLiteral("Keep checked out"), &dialog);
+        keep = new QCheckBox(QStringLiteral("Keep checked out"), dialog.data());
         keep->setObjectName(QStringLiteral("keep"));
         keep->setChecked(*request.keepCheckedOut != 0);
         layout->addWidget(keep);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.data());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.data(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.data(), &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return kAbort;
+    const int answer = dialog->exec();
+    if (dialog == nullptr) return kAbort;
+    const std::unique_ptr<QDialog> done(dialog.data());
+    if (answer != QDialog::Accepted) return kAbort;
     for (int32_t i = 0; i < request.count; ++i)
         request.selection[i] = files->item(i)->checkState() == Qt::Checked ? 1 : 0;
     if (comment) {
@@ -103,27 +111,27 @@ uint32_t GitDialogs::Release() {
 
 HResult GitDialogs::CheckInDialog(Window window, int32_t count, const char** names, int32_t* selection,
                                   int32_t commentSize, char* comment, int32_t* keepCheckedOut, void**) {
-    return RunFileDialog(window, {"Check In", count, names, selection, commentSize, comment, keepCheckedOut});
+    return ChooseFiles(window, {"Check In", count, names, selection, commentSize, comment, keepCheckedOut});
 }
 
 HResult GitDialogs::CheckOutDialog(Window window, int32_t count, const char** names, int32_t* selection,
                                    int32_t commentSize, char* comment, void**) {
-    return RunFileDialog(window, {"Check Out", count, names, selection, commentSize, comment, nullptr});
+    return ChooseFiles(window, {"Check Out", count, names, selection, commentSize, comment, nullptr});
 }
 
 HResult GitDialogs::AddDialog(Window window, int32_t count, const char** names, int32_t* selection,
                               int32_t commentSize, char* comment, int32_t* keepCheckedOut, void**) {
-    return RunFileDialog(
+    return ChooseFiles(
         window, {"Add to Source Control", count, names, selection, commentSize, comment, keepCheckedOut});
 }
 
 HResult GitDialogs::GetDialog(Window window, int32_t count, const char** names, int32_t* selection, void**) {
-    return RunFileDialog(window, {"Get Latest Version", count, names, selection, 0, nullptr, nullptr});
+    return ChooseFiles(window, {"Get Latest Version", count, names, selection, 0, nullptr, nullptr});
 }
 
 HResult GitDialogs::UndoCheckOutDialog(Window window, int32_t count, const char** names, int32_t* selection,
                                        void**) {
-    return RunFileDialog(window, {"Undo Check Out", count, names, selection, 0, nullptr, nullptr});
+    return ChooseFiles(window, {"Undo Check Out", count, names, selection, 0, nullptr, nullptr});
 }
 
 HResult GitDialogs::ErrorText(int32_t code, char* buffer, int32_t size) {

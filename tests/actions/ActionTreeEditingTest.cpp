@@ -645,7 +645,9 @@ TEST_F(TreeDragTest, ARightDropOnAnotherActionOffersCopyAndMove) {
     });
     Tree().OnRButtonUp(OnRow(g2, -3));
     EXPECT_EQ(offered, (QStringList{"&Copy", "&Move", "", "C&ancel"}));
-    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G1", "    G2", "    A"}));
+    // The chosen command runs once the menu has gone.
+    const QStringList moved{"file", "  B", "  G", "    G1", "    G2", "    A"};
+    EXPECT_TRUE(WaitFor([&] { return TreeOutline() == moved; })) << TreeOutline().join('|').toStdString();
     EXPECT_EQ(Tree().menuRequest, 0);
     EXPECT_FALSE(Tree().IsDragging());
 }

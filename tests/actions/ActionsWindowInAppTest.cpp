@@ -21,6 +21,7 @@
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -294,6 +295,28 @@ TEST_F(ActionsWindowInAppTest, AFilesNoticeAboutItselfClosesWithItsWindow) {
         EXPECT_TRUE(frame.isNull());
         EXPECT_TRUE(closedWithWindow);
     }
+}
+
+// The tree's context menu: Delete asks, and the file's window closes under the question. The command runs
+// after the menu has gone, and the menu goes once, with the window.
+TEST_F(ActionsWindowInAppTest, AContextMenuCommandMeetsItsWindowClosedUnderItsQuestion) {
+    FocusTree();
+    QTreeWidgetItem* first = window_->Tree().RootNode()->child(0);
+    ASSERT_NE(first, nullptr);
+    Select(first);
+    const QPointer<MdiChildFrame> frame(document_->FirstFrame());
+    ASSERT_FALSE(frame.isNull());
+    ChooseInNextMenu(AppIds::ID_EDIT_CLEAR);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window_, &event);
+    // The window system gives the program's window back its activation once the menu has gone; the
+    // offscreen platform leaves that to the program.
+    QApplication::setActiveWindow(frame_);
+    bool closedWithWindow = false;
+    CloseWindowUnderNextDialog(frame.data(), closedWithWindow);
+    EXPECT_TRUE(WaitFor([&] { return frame.isNull(); })) << "no question opened";
+    document_ = nullptr;
+    EXPECT_TRUE(closedWithWindow);
 }
 
 // The first action inside another action, below the root.

@@ -5,6 +5,10 @@
 
 #include "SQLQueryTestSupport.h"
 
+#include "OpenQuestion.h"
+
+#include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -184,6 +188,52 @@ TEST_F(SQLQueryUncommittedWorkTest, TheWindowAndTheProgramGoOnlyOnceTheCommitAsk
             Document()->SetDataSource(catalog->Descriptor());
         }
     }
+}
+
+// Leaving the program while one window asks about its work and another window's commit, asked for when it
+// was closed, ends: that window goes once the question has been answered, and leaving goes on with the
+// windows still open, asking what it owes.
+TEST_F(SQLQueryUncommittedWorkTest, LeavingWhileAnotherWindowsCommitEndsTouchesNoWindowThatWent) {
+    ASSERT_TRUE(QDir().mkpath(Folder() + "/second"));
+    SqliteCatalog second(Folder() + "/second");
+    second.Run("CREATE TABLE people (id INTEGER, name VARCHAR(20))");
+    second.Run("INSERT INTO people VALUES (1, 'Bo')");
+    StoreLogin(second.dsn);
+    Execute("UPDATE people SET name = 'Pending'");
+    const QPointer<CSQLQueryDocument> committing =
+        dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->OpenDocumentFile(QString()));
+    ASSERT_NE(committing, nullptr);
+    auto* committingWindow = dynamic_cast<CSQLQueryWindow*>(committing->FirstFrame());
+    ASSERT_NE(committingWindow, nullptr);
+    committing->SetDataSource(second.Descriptor());
+    committingWindow->TextView()->Edit()->setPlainText("UPDATE people SET name = 'Pending'");
+    committing->OnExecute();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !committing->IsRunning(); }));
+    ASSERT_TRUE(committing->HasUncommittedWork());
+    ReadHold reader(second.dsn);
+    {
+        MessageRecorder commit(IDYES);
+        committingWindow->close();
+    }
+    ASSERT_TRUE(committing->IsRunning()) << "the commit is held up";
+
+    QStringList asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        reader.Release();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return committing == nullptr || !committing->IsRunning(); }));
+        QCoreApplication::processEvents();
+        RunEventsWhileAsking();
+        return IDNO;
+    });
+    EXPECT_TRUE(frame_->close());
+    SetMessageBoxResponder(previous);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("The open transaction holds changes"));
+    EXPECT_TRUE(WaitFor([&] {
+        FlushDeletes();
+        return committing.isNull();
+    })) << "the window whose commit ended goes after the answer";
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheWorkWithItsErrorShown) {

@@ -30,6 +30,8 @@
 #include <iterator>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabWidget>
@@ -476,6 +478,54 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageDialogIsOpenTakesTheDialo
         FlushDeletes();
         EXPECT_TRUE(open.isNull());
     }
+}
+
+// The Delete key on a column list asks; meanwhile the file changes on disk and the program becomes active
+// again, twice. The reload, which closes the builder, is offered once, after the answer, never over the
+// open question under the key's handler.
+TEST_F(SearchBuilderWindowTest, AReloadOfferedWhileTheDeleteKeyAsksWaitsForTheAnswer) {
+    window->ShowPane(CSearchBuilderTabWnd::kSearch);
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kSearch)->GeneralPage()->GetColumnList();
+    auto payload = std::make_unique<CDataSourceDragList>();
+    payload->AddTable(FindCurrentTable("customers"));
+    payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+    PostColumnsDrop(list, std::move(payload));
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    ASSERT_GT(list->count(), 0);
+    list->item(0)->setSelected(true);
+    frame_->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+
+    const QPointer<CSearchBuilderView> open(window);
+    const int columns = list->count();
+    QStringList asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        if (asked.size() > 1) return IDYES;
+        // Another program rewrites the file while the question is open.
+        EXPECT_TRUE(QFile::remove(path));
+        EXPECT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/assign.vaf", path));
+        for (int activation = 0; activation < 2; ++activation) {
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+            RunEventsWhileAsking();
+        }
+        return IDNO;
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    EXPECT_EQ(asked.size(), 1) << "nothing is offered over the open question";
+    ASSERT_FALSE(open.isNull());
+    EXPECT_EQ(list->count(), columns) << "No keeps the columns";
+
+    ASSERT_TRUE(WaitFor([&] { return asked.size() > 1; })) << "the reload is offered after the answer";
+    EXPECT_TRUE(asked[1].contains("changed outside")) << asked[1].toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !owner->IsReading(); }));
+    FlushDeletes();
+    EXPECT_TRUE(open.isNull()) << "the reload closed the builder";
+    window = nullptr;
+    EXPECT_EQ(asked.size(), 2) << "offered once";
+    SetMessageBoxResponder(previous);
 }
 
 // Two tables dropped on the Record List, joined as the Joins page proposes, on the column both have.

@@ -119,6 +119,7 @@ TEST_F(HitsEditorTest, TheLimitCountsTheBytesOfTheStoredEncoding) {
     editor.setCursorPosition(2);
     Type(QString::fromUtf8("\xe2\x98\x83"));  // a snowman has no windows-1252 byte
     EXPECT_EQ(editor.AcceptedText(), "ab");
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); })) << "told once the edit is over";
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.texts.front().contains(QString::fromUtf8("\xe2\x98\x83")));
 }

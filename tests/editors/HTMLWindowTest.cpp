@@ -7,6 +7,7 @@
 #include "OpenQuestion.h"
 #include "SearchedWindows.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -141,15 +142,14 @@ TEST_F(HTMLWindowTest, TheTextsCommandsAreEnabledAndInsertMetaTagInserts) {
     insertMetaTag->trigger();
     EXPECT_TRUE(edit.text().startsWith(QStringLiteral("<@ARG First>"))) << edit.text().toStdString();
 
-    const std::unique_ptr<QMenu> menu = edit.BuildContextMenu(false);
-    QAction* item = nullptr;
-    for (QAction* each : menu->actions())
-        if (each->data().toUInt() == AppIds::ID_INSERT_META_TAG) item = each;
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->isEnabled());
+    // The same from the window's context menu, chosen as the user would.
+    ChooseInNextMenu(AppIds::ID_INSERT_META_TAG);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit.viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit.viewport(), &menuEvent);
     AnswerMetaTagDialog(QStringLiteral("Second"));
-    item->trigger();
-    EXPECT_TRUE(edit.text().contains(QStringLiteral("<@ARG Second>"))) << edit.text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return edit.text().contains(QStringLiteral("<@ARG Second>")); }))
+        << edit.text().toStdString();
     EXPECT_TRUE(document_->IsModified());
 }
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -46,7 +47,9 @@
 
 namespace {
 
-QStringList MenuCommands(QMenu& menu) {
+QStringList MenuCommands(CTextEditWindow& editor, bool withPlaceholder) {
+    QMenu menu;
+    editor.BuildContextMenu(menu, withPlaceholder);
     QStringList texts;
     for (QAction* action : menu.actions()) texts << action->text();
     return texts;
@@ -437,13 +440,12 @@ TEST_F(TextEditorTest, PlaceholdersTakeTheSelectionAndOnlyBoundDocumentsOfferThe
     EXPECT_TRUE(editor.text().startsWith(QStringLiteral("<I></I>say")));
     EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 3);
 
-    EXPECT_FALSE(
-        MenuCommands(*editor.BuildContextMenu(false)).contains(QStringLiteral("Insert &Placeholder")));
+    EXPECT_FALSE(MenuCommands(editor, false).contains(QStringLiteral("Insert &Placeholder")));
     BoundSnippet snippet;
     snippet.path = document->PathName();
     view.SetBoundObject(&snippet);
     // The editor offers Insert Placeholder exactly when its document is bound.
-    EXPECT_TRUE(MenuCommands(*editor.BuildContextMenu(true)).contains(QStringLiteral("Insert &Placeholder")));
+    EXPECT_TRUE(MenuCommands(editor, true).contains(QStringLiteral("Insert &Placeholder")));
     document->SaveBoundText();
     EXPECT_EQ(snippet.text, ReadBytes(snippet.path));
     EXPECT_TRUE(snippet.text.startsWith("<I></I>say <I>word</I>"));
@@ -573,6 +575,33 @@ TEST_F(TextEditorTest, AWindowClosedWhileItRefusesACharacterIsLeftAlone) {
     }
 }
 
+// A context menu's command asks a question or opens a dialog, and the window closes under it: the command
+// runs after the menu has gone, and the menu goes once, with the window.
+TEST_F(TextEditorTest, AContextMenuCommandMeetsItsWindowClosedUnderItsQuestion) {
+    RegisterControlResources();
+    const struct {
+        const char* command;
+        ResourceId id;
+    } commands[] = {
+        {"Paste of a character the file cannot hold", AppIds::ID_EDIT_PASTE},
+        {"Insert Meta Tag", AppIds::ID_INSERT_META_TAG},
+    };
+    QApplication::clipboard()->setText(QStringLiteral("\u4E2D"));
+    for (const auto& row : commands) {
+        SCOPED_TRACE(row.command);
+        CTextEditDocument* document = Open(WriteFile("cp1252.htm", "caf\xE9\r\n"));
+        ASSERT_NE(document, nullptr);
+        const QPointer<CTextEditWindow> editor(&ViewOf(document).Editor());
+        ChooseInNextMenu(row.id);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                editor->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(editor->viewport(), &event);
+        CloseWhileModal([document] { document->OnCloseDocument(); });
+        EXPECT_TRUE(WaitFor([&] { return editor.isNull(); })) << "no question opened";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the question went with its window";
+    }
+}
+
 // A parent that refuses every change, as an action window of a file that may not be modified.
 class RefusingParent : public QWidget, public IMessageHandler {
   public:
@@ -604,7 +633,7 @@ TEST_F(TextEditorTest, TheHtmlControlAsksItsParentBeforeEveryChangeAndReportsEve
     EXPECT_EQ(control->text(), QStringLiteral("abc"));
     EXPECT_EQ(parent.changes, 0);
     EXPECT_EQ(MessageBeepCount(), beeps);
-    EXPECT_FALSE(control->BuildContextMenu(false)->actions().isEmpty());
+    EXPECT_FALSE(MenuCommands(*control, false).isEmpty());
 
     parent.editable = true;
     control->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1L, 2L);

@@ -10,6 +10,7 @@
 #include "platform/resources/FrameworkIds.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -17,10 +18,12 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -215,6 +218,35 @@ TEST_F(DocumentTest, SaveAllModifiedStopsAtCancel) {
     EXPECT_FALSE(frame_->close()) << "the main window stays open";
     answer_ = IDNO;
     EXPECT_TRUE(frame_->close());
+}
+
+// Leaving the program asks about every modified document while it is still open: one that closes while
+// another is asked is passed over, and the title bar's close of the main window meanwhile is refused
+// rather than ending the program under the answer.
+TEST_F(DocumentTest, LeavingAsksEveryQuestionItOwesWhateverClosesMeanwhile) {
+    QList<Document*> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents << textTemplate_->OpenDocumentFile(QString());
+        documents.back()->SetModifiedFlag();
+    }
+    const QPointer<Document> closing(documents[1]);
+    QStringList asked;
+    bool closedUnderQuestion = false;
+    SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        if (asked.size() == 1) {
+            closing->OnCloseDocument();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // What the window system sends the window when its title bar's close is pressed.
+            QCloseEvent titleBarClose;
+            QApplication::sendEvent(frame_->windowHandle(), &titleBarClose);
+            closedUnderQuestion = titleBarClose.isAccepted();
+        }
+        return IDNO;
+    });
+    EXPECT_TRUE(frame_->close());
+    EXPECT_FALSE(closedUnderQuestion);
+    EXPECT_EQ(asked, (QStringList{"Save changes to Untitled1?", "Save changes to Untitled3?"}));
 }
 
 // Each link of the routing chain handles the commands given to it and logs its name when one runs.
