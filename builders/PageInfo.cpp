@@ -4,7 +4,6 @@
 #include "builders/BuilderActions.h"
 #include "builders/ModelTexts.h"
 #include "builders/resources/BuilderIds.h"
-#include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
@@ -114,7 +113,8 @@ void TInfoBase::CollectKeyColumnsOfTable(const QString& qualifiedTable, KeyColum
         if (IsSameTable(column->GetQualifiedTableName(), qualifiedTable)) list.push_back(std::move(column));
 }
 
-int32_t TInfoBase::CheckPrimaryKeys() const {
+int32_t TInfoBase::CheckPrimaryKeys(QString& tableWithoutKeys) const {
+    tableWithoutKeys.clear();
     if (tables.isEmpty()) return 1;
     for (const QString& name : tables) {
         const CTableInfo* table = FindCurrentTable(name);
@@ -122,7 +122,7 @@ int32_t TInfoBase::CheckPrimaryKeys() const {
             table != nullptr && std::any_of(table->Columns().begin(), table->Columns().end(),
                                             [](const auto& column) { return column->IsPrimaryKey(); });
         if (!hasKey) {
-            NoticeFor(MainWindow(), BuilderIds::IDS_TABLE_WITHOUT_KEYS, MB_ICONSTOP, {name});
+            tableWithoutKeys = name;
             return 1;
         }
     }

@@ -54,9 +54,9 @@ class TInfoBase {
     void CollectKeyColumns(KeyColumnList& list) const;
     // The same for the one catalog table the name stands for.
     void CollectKeyColumnsOfTable(const QString& qualifiedTable, KeyColumnList& list) const;
-    // 0 when every table of the page has a key column in the catalog; else 1, telling the user which table
-    // has none (an empty table list gives 1 without a message).
-    int32_t CheckPrimaryKeys() const;
+    // 0 when every table of the page has a key column in the catalog; else 1, with the first table that has
+    // none in TABLEWITHOUTKEYS (empty when the page has no table). The window that asked tells the user.
+    int32_t CheckPrimaryKeys(QString& tableWithoutKeys) const;
     bool AnyUpdatable() const;
     void GetUpdatableTables(QStringList& list) const;
     void GetAllTables(QStringList& list) const;

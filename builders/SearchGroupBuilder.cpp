@@ -85,8 +85,12 @@ bool CSearchGroupBuilder::CheckPages() {
         NoticeFor(MainWindow(), IDS_NOT_ENOUGH_TO_BUILD, MB_ICONINFORMATION);
         return false;
     }
-    if ((hasList && search.CheckPrimaryKeys() != 0) || (hasDetail && detail.CheckPrimaryKeys() != 0))
+    QString tableWithoutKeys;
+    if ((hasList && search.CheckPrimaryKeys(tableWithoutKeys) != 0) ||
+        (hasDetail && detail.CheckPrimaryKeys(tableWithoutKeys) != 0)) {
+        if (!tableWithoutKeys.isEmpty()) NoticeFor(owner_, IDS_TABLE_WITHOUT_KEYS, MB_ICONSTOP, {tableWithoutKeys});
         return false;
+    }
     const QList<TColumnInfo*> listColumns = list.ColumnsInOrder();
     const bool linked = std::any_of(listColumns.begin(), listColumns.end(), [](const TColumnInfo* column) {
         return column->displayKind == kDisplayLinkToDetail;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/format/TextView.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
 #include "engine/MetaTagHandlerTable.h"

@@ -34,12 +34,21 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 fuzz_status=0
 phase fuzz bash "$here/fuzz.sh" || fuzz_status=$?
 log=$(mktemp)
-trap 'rm -rf "$log" "$XDG_RUNTIME_DIR"' EXIT
+# Each test program replaces the user's folders with a temporary one of its own: the home the tests are
+# started with must stay empty.
+user_home=$(mktemp -d)
+trap 'rm -rf "$log" "$XDG_RUNTIME_DIR" "$user_home"' EXIT
 start=$SECONDS
 set +e
-bash "$here/postgres.sh" ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$jobs" >"$log" 2>&1
+HOME=$user_home env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u VESSA_REGISTRY \
+  bash "$here/postgres.sh" ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$jobs" >"$log" 2>&1
 status=$?
 set -e
+if [[ -n $(ls -A "$user_home") ]]; then
+  echo "The tests wrote into the user's own folders:" >>"$log"
+  (cd "$user_home" && find . | head -n 20) >>"$log"
+  ((status == 0)) && status=1
+fi
 timings+=("test $((SECONDS - start))s")
 # Everything ctest printed up to its summary, then the phase times, then the summary.
 summary_line=$(grep -nE '^[0-9]+% tests passed' "$log" | tail -n1 | cut -d: -f1)

@@ -13,6 +13,7 @@
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "platform/View.h"

@@ -4,6 +4,8 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 
+#include <vector>
+
 namespace {
 
 using namespace SQLQueryIds;
@@ -70,46 +72,8 @@ const StringResource kStrings[] = {
     {IDS_ERROR_CONNECTION_LOST, "Unable to connect to the specified data source."},
 };
 
-// The window's own menu: the main menu with "&SQL" in place of "&Attributes".
-const MenuEntry kMenu[] = {
-    {0, 0, "&File"},
-    {1, 0, "&New"},
-    {2, ID_FILE_NEW, "Vessa &Application File\tCtrl+N"},
-    {2, ID_FILE_NEW_TEXT, "&HTML or Text File"},
-    {1, ID_FILE_OPEN, "&Open...\tCtrl+O"},
-    {1, ID_FILE_CLOSE, "&Close"},
-    {1, 0, nullptr},
-    {1, ID_FILE_SAVE, "&Save\tCtrl+S"},
-    {1, ID_FILE_SAVE_AS, "Save &As..."},
-    {1, 0, nullptr},
-    {1, ID_FILE_MRU_FILE1, "Recent File"},
-    {1, ID_FILE_MRU_FILE1 + 1, "Recent File"},
-    {1, ID_FILE_MRU_FILE1 + 2, "Recent File"},
-    {1, ID_FILE_MRU_FILE1 + 3, "Recent File"},
-    {1, 0, nullptr},
-    {1, ID_APP_EXIT, "E&xit"},
-
-    {0, 0, "&Edit"},
-    {1, ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
-    {1, 0, nullptr},
-    {1, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-    {1, ID_EDIT_COPY, "&Copy\tCtrl+C"},
-    {1, ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-    {1, ID_EDIT_CLEAR, "&Delete\tDel"},
-    {1, 0, nullptr},
-    {1, ID_EDIT_FIND, "&Find...\tCtrl+F"},
-    {1, ID_EDIT_REPLACE, "&Replace...\tCtrl+H"},
-    {1, 0, nullptr},
-    {1, ID_PREFERENCES, "Prefere&nces..."},
-
-    {0, 0, "&View"},
-    {1, ID_VIEW_TOOLBAR, "&Toolbar"},
-    {1, ID_VIEW_ACTIONS_BAR, "&Actions Bar"},
-    {1, ID_VIEW_ATTRIBUTES_BAR, "Attri&butes Bar"},
-    {1, 0, nullptr},
-    {1, ID_VIEW_WORKSPACE, "&Workspace"},
-    {1, ID_VIEW_PROPERTIES, "P&roperties\tAlt+Enter"},
-
+// The window's own menu, in place of the main menu's "&Attributes".
+const MenuEntry kSqlMenu[] = {
     {0, 0, "&SQL"},
     {1, ID_SQL_CONNECT, "&Connect"},
     {1, ID_SQL_DISCONNECT, "Disco&nnect"},
@@ -119,62 +83,13 @@ const MenuEntry kMenu[] = {
     {1, 0, nullptr},
     {1, ID_SQL_EXECUTE, "&Execute\tCtrl+E"},
     {1, ID_SQL_STOP, "&Stop\tEsc"},
-
-    {0, 0, "&DataSource"},
-    {1, 0, "&New"},
-    {2, ID_DATASOURCE_NEW_DAL, "&DAL..."},
-    {2, ID_DATASOURCE_NEW_ODBC, "&ODBC..."},
-    {2, ID_DATASOURCE_NEW_ORACLE, "O&racle..."},
-    {1, ID_DATASOURCE_MODIFY, "&Modify..."},
-    {1, ID_DATASOURCE_DELETE, "&Delete"},
-    {1, 0, nullptr},
-    {1, ID_DATASOURCE_SET, "&Set Data Source..."},
-    {1, ID_DATASOURCE_SELECT_TABLES, "Select &Tables..."},
-    {1, ID_DATASOURCE_RELOAD, "Re&load"},
-    {1, ID_DATASOURCE_PRIMARY_KEY, "&Primary Key"},
-    {1, 0, nullptr},
-    {1, ID_SQL_QUERY, "SQL &Query\tCtrl+Q"},
-
-    {0, 0, "&Project"},
-    {1, ID_PROJECT_NEW, "&New..."},
-    {1, ID_PROJECT_OPEN, "&Open..."},
-    {1, ID_PROJECT_CLOSE, "&Close"},
-    {1, 0, nullptr},
-    {1, 0, "&Source Control"},
-    {2, ID_SCC_GET_LATEST, "&Get Latest Version..."},
-    {2, ID_SCC_CHECK_OUT, "Check &Out"},
-    {2, ID_SCC_CHECK_IN, "Check &In..."},
-    {2, ID_SCC_UNDO_CHECK_OUT, "&Undo Check Out..."},
-    {2, 0, nullptr},
-    {2, ID_SCC_ADD, "&Add to Source Control..."},
-    {2, ID_SCC_REMOVE, "Re&move from Source Control..."},
-    {2, 0, nullptr},
-    {2, ID_SCC_REFRESH_STATUS, "&Refresh Status"},
-    {2, ID_SCC_BROWSER, "Source Control Browser"},
-    {1, 0, nullptr},
-    {1, ID_PROJECT_NEW_FOLDER, "New &Folder"},
-    {1, ID_PROJECT_ADD_FILES, "A&dd Files..."},
-
-    {0, 0, "&Window"},
-    {1, ID_WINDOW_CASCADE, "&Cascade"},
-
-    {0, 0, "&Help"},
-    {1, ID_HELP_HOME_PAGE, "&Help Home Page"},
-    {1, ID_HELP_INDEX, "&Index"},
-    {1, ID_HELP_CONTENTS, "&Table of Contents"},
-    {1, 0, nullptr},
-    {1, ID_APP_ABOUT, "&About Vessa Editor..."},
-    {1, 0, nullptr},
-    {1, 0, "Drumvelle on the &Web"},
-    {2, ID_HELP_LINKS_PLACEHOLDER, "dummy item"},
 };
 
+// The window's own keys; the main window's keys of every other command in its menu come with them.
 const AcceleratorEntry kAccelerators[] = {
-    {ID_FILE_NEW, "Ctrl+N"},   {ID_FILE_OPEN, "Ctrl+O"},  {ID_FILE_SAVE, "Ctrl+S"},
-    {ID_EDIT_UNDO, "Ctrl+Z"},  {ID_EDIT_CUT, "Ctrl+X"},   {ID_EDIT_COPY, "Ctrl+C"},
-    {ID_EDIT_PASTE, "Ctrl+V"}, {ID_EDIT_CLEAR, "Del"},    {ID_EDIT_FIND, "Ctrl+F"},
-    {ID_EDIT_REPLACE, "Ctrl+H"}, {ID_VIEW_PROPERTIES, "Alt+Return"}, {ID_SQL_EXECUTE, "Ctrl+E"},
-    {ID_SQL_STOP, "Esc"},      {ID_SQL_QUERY, "Ctrl+Q"},  {FrameCommandIds::ID_HELP_WINDOW, "F1"},
+    {ID_SQL_EXECUTE, "Ctrl+E"},
+    {ID_SQL_STOP, "Esc"},
+    {FrameCommandIds::ID_HELP_WINDOW, "F1"},
 };
 
 // Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max
@@ -200,8 +115,9 @@ const DialogResource kDialogs[] = {
 void RegisterSQLQueryResources() {
     Resources& resources = Resources::Instance();
     resources.AddStrings(kStrings);
-    resources.AddMenu(IDR_SQL_QUERY, kMenu);
-    resources.AddAccelerators(IDR_SQL_QUERY, kAccelerators);
+    const std::vector<MenuEntry> menu = MainMenuReplacing("&Attributes", kSqlMenu);
+    resources.AddMenu(IDR_SQL_QUERY, menu);
+    resources.AddAccelerators(IDR_SQL_QUERY, MainAcceleratorsOf(menu, kAccelerators));
     resources.AddToolBar(IDR_SQL_QUERY_TOOLBAR, kToolBar);
     resources.AddIcons(kIcons);
     resources.AddDialogs(kDialogs);

@@ -4,6 +4,10 @@
 
 #include "platform/Resources.h"
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 namespace AppIds {
 
 // The main window's menu, accelerators, toolbar images, icon and title.
@@ -215,3 +219,9 @@ constexpr ResourceId IDD_ROOT_ITEM_GENERAL = 10027;
 void RegisterAppResources();
 // Registers the context menus (part of RegisterAppResources).
 void RegisterContextMenus();
+// The main menu with its top-level menu TITLE ("&Attributes") replaced by REPLACEMENT, whose entries start at
+// level 0: the menu bar of a window that has a menu of its own in that place shares every other command.
+std::vector<MenuEntry> MainMenuReplacing(std::string_view title, std::span<const MenuEntry> replacement);
+// The main window's accelerators of the commands MENU holds, then OWN (the window's own keys).
+std::vector<AcceleratorEntry> MainAcceleratorsOf(std::span<const MenuEntry> menu,
+                                                 std::span<const AcceleratorEntry> own);

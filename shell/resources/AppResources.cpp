@@ -2,6 +2,8 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace FrameworkIds;
@@ -258,6 +260,23 @@ const MenuEntry kMainMenu[] = {
     {2, ID_HELP_LINKS_PLACEHOLDER, "dummy item"},
 };
 
+}  // namespace
+
+std::vector<MenuEntry> MainMenuReplacing(std::string_view title, std::span<const MenuEntry> replacement) {
+    std::vector<MenuEntry> entries;
+    bool replacing = false;
+    for (const MenuEntry& entry : kMainMenu) {
+        if (entry.level == 0) {
+            replacing = entry.text != nullptr && entry.text == title;
+            if (replacing) entries.insert(entries.end(), replacement.begin(), replacement.end());
+        }
+        if (!replacing) entries.push_back(entry);
+    }
+    return entries;
+}
+
+namespace {
+
 const AcceleratorEntry kMainAccelerators[] = {
     {ID_FILE_NEW, "Ctrl+N"},
     {ID_FILE_OPEN, "Ctrl+O"},
@@ -281,6 +300,22 @@ const AcceleratorEntry kMainAccelerators[] = {
     {ID_SQL_QUERY, "Ctrl+Q"},
     {FrameCommandIds::ID_HELP_WINDOW, "F1"},
 };
+
+}  // namespace
+
+std::vector<AcceleratorEntry> MainAcceleratorsOf(std::span<const MenuEntry> menu,
+                                                 std::span<const AcceleratorEntry> own) {
+    std::vector<AcceleratorEntry> entries;
+    for (const AcceleratorEntry& entry : kMainAccelerators) {
+        const bool held = std::any_of(menu.begin(), menu.end(),
+                                      [&entry](const MenuEntry& item) { return item.command == entry.command; });
+        if (held) entries.push_back(entry);
+    }
+    entries.insert(entries.end(), own.begin(), own.end());
+    return entries;
+}
+
+namespace {
 
 // The image strip of the toolbars: a button finds its image by its command id.
 const ResourceId kToolBarImages[] = {

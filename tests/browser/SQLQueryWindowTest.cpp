@@ -66,10 +66,16 @@ TEST_F(SQLQueryTest, WhileActiveTheWindowBringsItsSqlMenuAndCtrlE) {
         return titles;
     };
     const QKeySequence ctrlE(QStringLiteral("Ctrl+E"));
+    QStringList sqlTitles = menuTitles();
+    ASSERT_TRUE(sqlTitles.contains("&Attributes"));
+    sqlTitles.replace(sqlTitles.indexOf("&Attributes"), "&SQL");
     CSQLQueryWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(menuTitles().contains("&SQL")) << menuTitles().join(' ').toStdString();
-    EXPECT_FALSE(menuTitles().contains("&Attributes"));
+    EXPECT_EQ(menuTitles(), sqlTitles) << "the main menu with its own menu in place of \"&Attributes\"";
+    // Every other command of the main menu comes with its keys.
+    EXPECT_EQ(frame_->Commands().Action(AppIds::ID_EDIT_REDO)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    EXPECT_EQ(frame_->Commands().Action(AppIds::ID_EDIT_SELECT_ALL)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+A")));
     EXPECT_EQ(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut(), ctrlE);
     EXPECT_EQ(frame_->Commands().Action(ID_SQL_STOP)->shortcut(), QKeySequence(Qt::Key_Escape));
     EXPECT_TRUE(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut().isEmpty());

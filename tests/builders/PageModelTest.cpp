@@ -137,20 +137,21 @@ TEST_F(PageModelTest, KeyColumnsComeFromTheCatalog) {
     EXPECT_EQ(ofTable.size(), 2u) << "the owner-qualified name stands for the same table";
 }
 
-TEST_F(PageModelTest, CheckPrimaryKeysStopsAtATableWithoutKeys) {
+TEST_F(PageModelTest, CheckPrimaryKeysStopsAtATableWithoutKeysAndNamesIt) {
     TestCatalog catalog;
     catalog.AddTable("", "A", {{"id", "long", 0, true}});
     catalog.AddTable("", "B", {{"text", "vcha", 10}});
     TSearchInfo page(nullptr);
     MessageRecorder messages;
-    EXPECT_EQ(page.CheckPrimaryKeys(), 1);
-    EXPECT_TRUE(messages.texts.isEmpty()) << "no tables: no message";
+    QString withoutKeys = "stale";
+    EXPECT_EQ(page.CheckPrimaryKeys(withoutKeys), 1);
+    EXPECT_EQ(withoutKeys, "") << "no tables: no table to name";
     page.SetTables({"A"});
-    EXPECT_EQ(page.CheckPrimaryKeys(), 0);
+    EXPECT_EQ(page.CheckPrimaryKeys(withoutKeys), 0);
     page.SetTables({"A", "B", "Missing"});
-    EXPECT_EQ(page.CheckPrimaryKeys(), 1);
-    EXPECT_EQ(messages.texts,
-              QStringList({"Can't build actions because the table \"B\" has no primary keys."}));
+    EXPECT_EQ(page.CheckPrimaryKeys(withoutKeys), 1);
+    EXPECT_EQ(withoutKeys, "B");
+    EXPECT_TRUE(messages.texts.isEmpty()) << "the page's store asks nothing: the window that checks tells the user";
 }
 
 TEST_F(PageModelTest, PagesTakeTheirTextsFromTheBuilderTemplates) {
