@@ -136,7 +136,7 @@ void CFindDialog::ResetSearch() {
 
 bool CFindDialog::ProjectHasFiles() {
     IProjectFiles* files = GetProjectFiles();
-    return files != nullptr && !files->GetSearchableFileItems().empty();
+    return files != nullptr && files->HasSearchableFiles();
 }
 
 CActionsWindow* CFindDialog::ActionsWindowOf(CWinQueryDocument* document) const {

@@ -15,6 +15,7 @@
 #include "shell/resources/ShellIds.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -260,6 +261,11 @@ std::vector<ProjectFileItem> CProjectView::GetApplicationFileItems() {
 
 std::vector<ProjectFileItem> CProjectView::GetSearchableFileItems() {
     return FileItemsOfKinds(kSearchableKinds);
+}
+
+bool CProjectView::HasSearchableFiles() {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const auto& item) { return IsOfKinds(GetFileKind(item->path), kSearchableKinds); });
 }
 
 std::optional<ProjectFileItem> CProjectView::FindSearchableFileItem(const std::string& path) {

@@ -146,6 +146,7 @@ class CProjectView : public CCheckTreeCtrl,
     void AttachTextEditView(const QString& path, QWidget* view) override;
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
+    bool HasSearchableFiles() override;
     std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) override;
     QString ProjectFilePath() const override { return projectPath_; }
     void SetAddingOpenFiles(bool adding) override { addingOpenFiles_ = adding; }

@@ -164,7 +164,7 @@ void CMainFrame::AddOpenDocumentsToProject() {
 
 bool CMainFrame::HasNoProjectFiles() const {
     IProjectFiles* files = GetProjectFiles();
-    return files == nullptr || files->GetSearchableFileItems().empty();
+    return files == nullptr || !files->HasSearchableFiles();
 }
 
 // Asked once per change, whichever route changed it; a save over a change kept still asks first.

@@ -31,6 +31,9 @@ class IProjectFiles {
     virtual std::vector<ProjectFileItem> GetApplicationFileItems() = 0;
     // Its application, text and HTML files, in the same order.
     virtual std::vector<ProjectFileItem> GetSearchableFileItems() = 0;
+    // Whether it holds any of them: asked whenever a command's state is refreshed, so the pane answers
+    // without listing every file.
+    virtual bool HasSearchableFiles() { return !GetSearchableFileItems().empty(); }
     // The searchable file at path as the project holds it now; none when it holds no such file. The pane
     // answers without listing every file; this form is for a list of its own.
     virtual std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) {
