@@ -128,6 +128,13 @@ std::string CalcParagraph(size_t i) {
            " * 3\"></p>\n";
 }
 
+// Assignments: i and a variable's value assigned to two local variables, which are then shown.
+std::string AssignParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@ASSIGN item " + n + " SCOPE=local><@ASSIGN copy \"<@VAR " + Level(i) +
+           ">\" SCOPE=local><@VAR item> of <@VAR copy></p>\n";
+}
+
 // Array rows: a row pushed onto an array and taken back.
 std::string ArrayRowParagraph(size_t i) {
     return "<p>" + std::to_string(i) + ": <@PUSH stack " + std::to_string(i) + "><@PUSH stack <@VAR " +
@@ -172,7 +179,7 @@ constexpr FamilyPage kFamilyPages[] = {
     {"FormatParagraphs", FormatParagraph},       {"LiteralParagraphs", LiteralParagraph},
     {"RequestParagraphs", RequestParagraph},     {"ArrayRowParagraphs", ArrayRowParagraph},
     {"ExitParagraphs", ExitParagraph},           {"DebugParagraphs", DebugParagraph},
-    {"CalcParagraphs", CalcParagraph},
+    {"CalcParagraphs", CalcParagraph},           {"AssignParagraphs", AssignParagraph},
 };
 
 const bool kFamilyPagesRegistered = [] {
