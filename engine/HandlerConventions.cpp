@@ -134,9 +134,12 @@ void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, con
 }
 
 HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope) {
+    // The name after its scope is part of the name: a shorter name is answered without a copy.
+    constexpr std::string_view kHeaderName = "httpHeader";
+    if (name.GetCharacterCount() < kHeaderName.size()) return HeaderAssignment::kNone;
     CText bare(name), key;
     TEngineServerState::SplitScopedName(bare, key);
-    if (!IsWord(bare, "httpHeader")) return HeaderAssignment::kNone;
+    if (!IsWord(bare, kHeaderName.data())) return HeaderAssignment::kNone;
     const CText& given = scope.IsEmpty() ? key : scope;
     return IsWord(given, "system") || IsWord(given, "sys") ? HeaderAssignment::kConfigured
                                                            : HeaderAssignment::kRequest;
