@@ -105,7 +105,8 @@ bool TEngineRequestContext::DecideCondition(CTagIterator& opener, const ParsedTe
     bool holds = false;
     // A comparison the form keeps is decided without value buffers.
     if (test == ConditionTest::kNone ||
-        (test == ConditionTest::kExpression && DecideParsedComparison(opener, form, holds)))
+        (test == ConditionTest::kExpression &&
+         (DecideParsedComparison(opener, form, holds) || DecideParsedArithmetic(opener, form, holds))))
         return holds;
     // Any other decision reads at most two values: the depth's first two value buffers, left empty for the
     // next.
@@ -168,8 +169,9 @@ const ParsedText* TEngineRequestContext::FormOfTag(const CTagIterator& tag, cons
     return form != nullptr && tag.ParsedForm() == &form->Tags() ? form : ParsedFormOf(tag);
 }
 
-const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, const ParsedText* form,
-                                                            size_t slot, ParsedOperand& operand) {
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener,
+                                                            const ParsedText* form, size_t slot,
+                                                            ParsedOperand& operand) {
     return form != nullptr && form->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot, operand)
                ? &operand
                : nullptr;
@@ -257,6 +259,21 @@ bool TEngineRequestContext::DecideParsedComparison(CTagIterator& opener, const P
     return true;
 }
 
+bool TEngineRequestContext::ReadCalculationValues(const ParsedCalculations& calculations, size_t firstRead,
+                                                  size_t readCount, const TCalcEvaluator& evaluator,
+                                                  double* values, uint64_t& valueBytes) {
+    // A value is read as its own bytes: only one that is a number as a whole is put in.
+    for (size_t read = 0; read < readCount; ++read) {
+        const ParsedCalculations::Read& kept = calculations.reads[firstRead + read];
+        std::string_view value;
+        if (!ReadPlainValue(kept.column != 0 ? nullptr : &kept.variable, kept.column, 0, value) ||
+            !evaluator.ReadsAsNumber(value, values[read]))
+            return false;
+        valueBytes += value.size();
+    }
+    return true;
+}
+
 bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, CText& result) {
     const ParsedText* parsed = generalPathsOnly_ ? nullptr : ParsedFormOf(tag);
     const ParsedCalculations* calculations = nullptr;
@@ -264,25 +281,36 @@ bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, C
         parsed != nullptr ? parsed->CalculationOf(tag, calculations) : nullptr;
     if (calculation == nullptr) return false;
     const TCalcEvaluator& evaluator = ComparisonEvaluator();
-    // A value is read as its own bytes: only one that is a number as a whole is put in.
     double values[ParsedCalculations::kMostReads];
     uint64_t valueBytes = 0;
-    for (size_t read = 0; read < calculation->readCount; ++read) {
-        const ParsedCalculations::Read& kept = calculations->reads[calculation->firstRead + read];
-        std::string_view value;
-        if (!ReadPlainValue(kept.column != 0 ? nullptr : &kept.variable, kept.column, 0, value) ||
-            !evaluator.ReadsAsNumber(value, values[read]))
-            return false;
-        valueBytes += value.size();
-    }
     std::string calculated;
-    if (!evaluator.CalculateArithmetic(
+    // Counted once calculated: a calculation left to the full evaluation is counted there.
+    if (!ReadCalculationValues(*calculations, calculation->firstRead, calculation->readCount, evaluator,
+                               values, valueBytes) ||
+        !evaluator.CalculateArithmetic(
             std::span(calculations->steps).subspan(calculation->firstStep, calculation->stepCount),
             std::span<const double>(values, calculation->readCount), calculation->precision, calculated) ||
         (calculation->readCount != 0 && !CountWorkQuietly(valueBytes, calculation->readCount)))
         return false;
     result.Assign(calculated.data(), static_cast<uint32_t>(calculated.size()));
     return true;
+}
+
+bool TEngineRequestContext::DecideParsedArithmetic(const CTagIterator& opener, const ParsedText* form,
+                                                   bool& holds) {
+    const ParsedCalculations* conditions = nullptr;
+    const ParsedCalculations::Calculation* condition =
+        form != nullptr ? form->ArithmeticConditionOf(opener, conditions) : nullptr;
+    if (condition == nullptr || !OperandStaysAsRead()) return false;
+    const TCalcEvaluator& evaluator = ComparisonEvaluator();
+    double values[ParsedCalculations::kMostReads];
+    uint64_t valueBytes = 0;
+    return ReadCalculationValues(*conditions, condition->firstRead, condition->readCount, evaluator, values,
+                                 valueBytes) &&
+           evaluator.DecideArithmetic(
+               std::span(conditions->steps).subspan(condition->firstStep, condition->stepCount),
+               std::span<const double>(values, condition->readCount), holds) &&
+           (condition->readCount == 0 || CountWorkQuietly(valueBytes, condition->readCount));
 }
 
 void TEngineRequestContext::ExpandOperand(CTagIterator& opener, const ParsedOperand* operand, size_t slot,

@@ -33,6 +33,7 @@ class TCalcEvaluator;
 enum class ConditionTest : uint8_t;
 struct PlainOperandRead;
 struct ParsedOperand;
+struct ParsedCalculations;
 class TQueryDocument;
 class TSearchSpecification;
 
@@ -545,6 +546,14 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
     // comparison or its value is not at hand that way.
     bool DecideParsedComparison(CTagIterator& opener, const ParsedText* form, bool& holds);
+    // The condition of opener decided on the arithmetic comparison read with its text's form, its plain
+    // reads' values put in as numbers. False, nothing counted, when the opener has none or a value is no
+    // number (the condition is then built and evaluated in full).
+    bool DecideParsedArithmetic(const CTagIterator& opener, const ParsedText* form, bool& holds);
+    // The numbers of readCount plain reads of calculations from firstRead on (a calculation's, read with its
+    // text), and the bytes of their values; false when a value is no number as a whole.
+    bool ReadCalculationValues(const ParsedCalculations& calculations, size_t firstRead, size_t readCount,
+                               const TCalcEvaluator& evaluator, double* values, uint64_t& valueBytes);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // The same when form, the form of a text being expanded, may be it: the expansions under way are

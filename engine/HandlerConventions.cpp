@@ -136,9 +136,12 @@ void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, con
 }
 
 bool NamesHttpHeader(const CText& name) {
+    // The name after its scope is part of the name: a shorter name is answered without a copy.
+    constexpr std::string_view kHeaderName = "httpHeader";
+    if (name.GetCharacterCount() < kHeaderName.size()) return false;
     CText bare(name), key;
     TEngineServerState::SplitScopedName(bare, key);
-    return IsWord(bare, "httpHeader");
+    return IsWord(bare, kHeaderName.data());
 }
 
 bool RefusesNul(TRequestContext& context, const char* tagName, std::string_view value) {

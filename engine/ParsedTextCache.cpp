@@ -121,21 +121,27 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             operandTexts.append(Chars(operand), operand.GetCharacterCount() + 1);
         }
     }
-    if (calculations != nullptr && !calculations->calculations.empty()) {
-        for (size_t read = 0; read < nameRanges.size(); ++read) {
-            const auto [start, count] = nameRanges[read];
-            if (count != 0)
-                calculations->reads[read].variable =
-                    VariableReference::Of(std::string_view(calculations->names).substr(start, count), {});
-        }
-        calculations->calculations.shrink_to_fit();
-        calculations->steps.shrink_to_fit();
-        calculations->reads.shrink_to_fit();
-        calculations_ = std::move(calculations);
-    }
+    if (calculations != nullptr) calculations_ = FinishCalculations(std::move(calculations), nameRanges);
     handlers_.shrink_to_fit();
     KeepOperands(operandTexts, operandRanges, valueReaders, variableIndexes);
     plainVariables_.shrink_to_fit();
+}
+
+std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
+    std::unique_ptr<ParsedCalculations> calculations,
+    const std::vector<std::pair<size_t, size_t>>& nameRanges) {
+    if (calculations->calculations.empty()) return nullptr;
+    calculations->names.shrink_to_fit();  // before the references to it are made
+    for (size_t read = 0; read < nameRanges.size(); ++read) {
+        const auto [start, count] = nameRanges[read];
+        if (count != 0)
+            calculations->reads[read].variable =
+                VariableReference::Of(std::string_view(calculations->names).substr(start, count), {});
+    }
+    calculations->calculations.shrink_to_fit();
+    calculations->steps.shrink_to_fit();
+    calculations->reads.shrink_to_fit();
+    return calculations;
 }
 
 void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
@@ -144,6 +150,8 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
     std::unordered_map<const ParsedText*, uint32_t> formIndexes;
+    auto conditions = std::make_unique<ParsedCalculations>();
+    std::vector<std::pair<size_t, size_t>> conditionNames;
     operands_.reserve(operandRanges.size());
     for (const OperandRange& range : operandRanges) {
         const std::string_view bytes = operandTexts.substr(range.start, range.count);
@@ -151,8 +159,10 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
         if (form == nullptr && bytes.find('@') != std::string_view::npos)
             form = std::make_shared<const ParsedText>(bytes.data(), range.count, false);
         KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), form,
-                    valueReaders, facts_[range.tagIndex], range.slot, variableIndexes, formIndexes);
+                    valueReaders, range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions,
+                    conditionNames);
     }
+    conditions_ = FinishCalculations(std::move(conditions), conditionNames);
     operandBytes_.shrink_to_fit();
     operands_.shrink_to_fit();
     comparisons_.shrink_to_fit();
@@ -164,9 +174,12 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
 
 void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
                              const std::shared_ptr<const ParsedText>& form,
-                             const MetaTagHandler (&valueReaders)[2], TagFacts& facts, size_t slot,
+                             const MetaTagHandler (&valueReaders)[2], uint32_t tagIndex, size_t slot,
                              VariableIndexes& variables,
-                             std::unordered_map<const ParsedText*, uint32_t>& formIndexes) {
+                             std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
+                             ParsedCalculations& conditions,
+                             std::vector<std::pair<size_t, size_t>>& conditionNames) {
+    TagFacts& facts = facts_[tagIndex];
     const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
     PlainOperandRead read = readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead();
     // A variable's name is kept as a range of the page, which holds the tag the read stands in.
@@ -186,6 +199,11 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
         if (comparison && KeepComparison(*comparison, bytes, readKind, readIndex, tagBytes)) {
             facts.kind = Detail::kComparison;
             facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
+            return;
+        }
+        if (KeepArithmeticCondition(tagIndex, bytes, valueReaders, conditions, conditionNames)) {
+            facts.kind = Detail::kArithmetic;
+            facts.detail = static_cast<uint32_t>(conditions.calculations.size() - 1);
             return;
         }
     }
@@ -275,10 +293,28 @@ void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
     if (tag.GetAttribute("PRECISION", 0, precision) && MayHoldTag(ViewOf(precision))) return;
     tag.GetAttribute("EXPR", 1, expression);
     MarkCalcOperands(expression);
-    std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
-    const size_t firstStep = steps.size();
+    const size_t firstStep = calculations.steps.size();
     std::vector<std::string_view> operands;
-    if (!TCalcEvaluator::ReadArithmetic(ViewOf(expression), steps, operands)) return;
+    if (!TCalcEvaluator::ReadArithmetic(ViewOf(expression), calculations.steps, operands)) return;
+    KeepCalculation(index, operands, firstStep, TCalcEvaluator::ReadPrecision(ViewOf(precision)),
+                    valueReaders, calculations, nameRanges);
+}
+
+bool ParsedText::KeepArithmeticCondition(uint32_t index, std::string_view condition,
+                                         const MetaTagHandler (&valueReaders)[2],
+                                         ParsedCalculations& conditions,
+                                         std::vector<std::pair<size_t, size_t>>& nameRanges) {
+    const size_t firstStep = conditions.steps.size();
+    std::vector<std::string_view> operands;
+    return TCalcEvaluator::ReadArithmeticComparison(condition, conditions.steps, operands) &&
+           KeepCalculation(index, operands, firstStep, -1, valueReaders, conditions, nameRanges);
+}
+
+bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& operands, size_t firstStep,
+                                 int32_t precision, const MetaTagHandler (&valueReaders)[2],
+                                 ParsedCalculations& calculations,
+                                 std::vector<std::pair<size_t, size_t>>& nameRanges) {
+    std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
     // Each operand read must be one plain read, which gives its value without a handler.
     std::vector<ParsedCalculations::Read> reads(operands.size());
     std::vector<std::string_view> names(operands.size());
@@ -302,20 +338,20 @@ void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
     }
     if (!plain) {
         steps.resize(firstStep);
-        return;
+        return false;
     }
-    calculations.calculations.push_back(
-        {.tag = index,
-         .firstStep = static_cast<uint32_t>(firstStep),
-         .firstRead = static_cast<uint32_t>(calculations.reads.size()),
-         .stepCount = static_cast<uint16_t>(steps.size() - firstStep),
-         .readCount = static_cast<uint8_t>(reads.size()),
-         .precision = static_cast<int8_t>(TCalcEvaluator::ReadPrecision(ViewOf(precision)))});
+    calculations.calculations.push_back({.tag = index,
+                                         .firstStep = static_cast<uint32_t>(firstStep),
+                                         .firstRead = static_cast<uint32_t>(calculations.reads.size()),
+                                         .stepCount = static_cast<uint16_t>(steps.size() - firstStep),
+                                         .readCount = static_cast<uint8_t>(reads.size()),
+                                         .precision = static_cast<int8_t>(precision)});
     calculations.reads.insert(calculations.reads.end(), reads.begin(), reads.end());
     for (const std::string_view name : names) {
         nameRanges.emplace_back(calculations.names.size(), name.size());
         calculations.names += name;
     }
+    return true;
 }
 
 const ParsedCalculations::Calculation* ParsedCalculations::Of(size_t tag) const {
@@ -512,7 +548,8 @@ size_t ParsedText::MemoryBytes() const {
            comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
            comparisonReads_.capacity() * sizeof(uint32_t) +
            forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
-           (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
+           (calculations_ != nullptr ? calculations_->MemoryBytes() : 0) +
+           (conditions_ != nullptr ? conditions_->MemoryBytes() : 0);
 }
 
 uint64_t ParsedText::ParseCount() {

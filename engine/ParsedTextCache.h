@@ -47,6 +47,7 @@ ConditionTest ConditionTestOf(const CTagIterator& tag);
 
 // The @CALC tags of a text whose expressions are arithmetic on numbers and plain reads, read once with the
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
+// The conditions that compare two such expressions are kept the same way, apart (ReadArithmeticComparison).
 struct ParsedCalculations {
     // A read's value stands in an operand of its own: a "<@VAR name>" (variable) or "<@COL number>" tag.
     struct Read {
@@ -174,6 +175,15 @@ class ParsedText {
     // calculations it is one of; null when it has none.
     const ParsedCalculations::Calculation* CalculationOf(const CTagIterator& tag,
                                                          const ParsedCalculations*& calculations) const;
+    // The same for the condition of an @IF (or @ELSEIF) that compares two arithmetic expressions on
+    // numbers and plain reads: its steps end with the comparison. Such a condition keeps no operand.
+    const ParsedCalculations::Calculation* ArithmeticConditionOf(
+        const CTagIterator& tag, const ParsedCalculations*& calculations) const {
+        calculations = conditions_.get();
+        if (tag.ParsedForm() != &tags_) return nullptr;
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        return facts.kind == Detail::kArithmetic ? &calculations->calculations[facts.detail] : nullptr;
+    }
     size_t MemoryBytes() const;
     // How many texts the process has parsed so far: what shows that a kept form spared a parse.
     static uint64_t ParseCount();
@@ -199,19 +209,20 @@ class ParsedText {
         kColumn,
         kVariable,
         kFixedOutput,
-        kHiddenBlock
+        kHiddenBlock,
+        kArithmetic
     };
     struct TagFacts {
-        // The first of its operands, its comparison, the column of a "<@COL number>" tag (as
-        // PlainOperandRead::column), the index in plainVariables_ of the variable a "<@VAR name>" tag reads,
-        // the index of a fixed output, or the length of a hidden block with its tag.
+        // The first of its operands, its comparison, its arithmetic condition, the column of a "<@COL
+        // number>" tag (as PlainOperandRead::column), the index in plainVariables_ of the variable a "<@VAR
+        // name>" tag reads, the index of a fixed output, or the length of a hidden block with its tag.
         uint32_t detail = 0;
         uint16_t handler = 0;  // its index in handlers_
         Detail kind : 3 = Detail::kNone;
         uint8_t operandCount : 2 = 0;
         uint8_t hasEncoding : 1 = 0;
         uint8_t conditionalWithoutEncoding : 1 = 0;
-        uint8_t debugBlock : 1 = 0;  // a hidden block shown while debugging
+        uint8_t debugBlock : 1 = 0;                              // a hidden block shown while debugging
         ConditionTest conditionTest : 2 = ConditionTest::kNone;  // of a conditional tag without an ENCODING
     };
     MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
@@ -304,11 +315,13 @@ class ParsedText {
                       const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes);
     // Keeps the operand bytes of a conditional tag whose bytes in the page are tagBytes, in slot slot of
     // the tag's facts, with its form (null for bytes without tags); a condition that is one comparison of
-    // plain operands is kept as that.
+    // plain operands is kept as that, and else one that compares arithmetic expressions as that (in
+    // conditions, its names' ranges in conditionNames).
     void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
                      const std::shared_ptr<const ParsedText>& form, const MetaTagHandler (&valueReaders)[2],
-                     TagFacts& facts, size_t slot, VariableIndexes& variables,
-                     std::unordered_map<const ParsedText*, uint32_t>& formIndexes);
+                     uint32_t tagIndex, size_t slot, VariableIndexes& variables,
+                     std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
+                     ParsedCalculations& conditions, std::vector<std::pair<size_t, size_t>>& conditionNames);
     // Keeps the comparison of a condition's marked text; false when the page does not hold its operands'
     // texts.
     bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
@@ -321,6 +334,21 @@ class ParsedText {
     static void ReadCalculation(uint32_t index, const CTagIterator& tag,
                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
                                 std::vector<std::pair<size_t, size_t>>& nameRanges);
+    // Adds the calculation of the tag at index to calculations as ReadCalculation does, its steps read
+    // from firstStep on and its marked operands' texts in operands: false, nothing added, when a read is no
+    // plain read.
+    static bool KeepCalculation(uint32_t index, std::vector<std::string_view>& operands, size_t firstStep,
+                                int32_t precision, const MetaTagHandler (&valueReaders)[2],
+                                ParsedCalculations& calculations,
+                                std::vector<std::pair<size_t, size_t>>& nameRanges);
+    // Makes the reads' variable references once all the names of calculations are there.
+    static std::unique_ptr<const ParsedCalculations> FinishCalculations(
+        std::unique_ptr<ParsedCalculations> calculations,
+        const std::vector<std::pair<size_t, size_t>>& nameRanges);
+    // Keeps the marked condition of the tag at index as an arithmetic condition; false when it is none.
+    bool KeepArithmeticCondition(uint32_t index, std::string_view condition,
+                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& conditions,
+                                 std::vector<std::pair<size_t, size_t>>& nameRanges);
 
     ParsedTags tags_;
     std::vector<TagFacts> facts_;                    // by tag
@@ -333,6 +361,7 @@ class ParsedText {
     std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
+    std::unique_ptr<const ParsedCalculations> conditions_;    // the arithmetic conditions, by detail
 };
 
 // The parsed forms of the texts expanded last, found by the texts' bytes, holding at most a number of bytes

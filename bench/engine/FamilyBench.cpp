@@ -118,6 +118,23 @@ std::string RequestParagraph(size_t i) {
            TwoDigits(i % 28 + 1) + "> <@NUMAFFECTED></p>\n";
 }
 
+// Calculations and arithmetic conditions on a variable and i: two @CALCs and two @IFs comparing
+// expressions.
+std::string CalcParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>Item " + n + ": <@CALC \"<@VAR " + Level(i) + "> * 2 + " + n + "\"> <@IF \"<@VAR " + Level(i) +
+           "> * 2 > " + n + "\">above<@ELSE>below</@IF>, <@IF \"<@VAR " + Level(i + 1) + "> - " + n +
+           " >= 3 * " + n + "\">far<@ELSE>near</@IF>; <@CALC \"<@VAR " + Level(i + 2) + "> - " + n +
+           " * 3\"></p>\n";
+}
+
+// Assignments: i and a variable's value assigned to two local variables, which are then shown.
+std::string AssignParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@ASSIGN item " + n + " SCOPE=local><@ASSIGN copy \"<@VAR " + Level(i) +
+           ">\" SCOPE=local><@VAR item> of <@VAR copy></p>\n";
+}
+
 // Array rows: a row pushed onto an array and taken back.
 std::string ArrayRowParagraph(size_t i) {
     return "<p>" + std::to_string(i) + ": <@PUSH stack " + std::to_string(i) + "><@PUSH stack <@VAR " +
@@ -162,6 +179,7 @@ constexpr FamilyPage kFamilyPages[] = {
     {"FormatParagraphs", FormatParagraph},       {"LiteralParagraphs", LiteralParagraph},
     {"RequestParagraphs", RequestParagraph},     {"ArrayRowParagraphs", ArrayRowParagraph},
     {"ExitParagraphs", ExitParagraph},           {"DebugParagraphs", DebugParagraph},
+    {"CalcParagraphs", CalcParagraph},           {"AssignParagraphs", AssignParagraph},
 };
 
 const bool kFamilyPagesRegistered = [] {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "datasources/variables/VariableHeapStore.h"
@@ -27,23 +28,38 @@ constexpr const char* kScripts[] = {
     "'a,b,c'.split(',').length",
     "JSON.stringify({n: 1, s: 'x'})",
 };
-// The page holds each script this many times.
+// One-line expressions, where what a tag adds to its script weighs most.
+constexpr const char* kOneLineScripts[] = {
+    "1 + 1", "'a' + 'b'", "6 * 7", "'word'.length", "7 % 3", "10 > 3", "Math.abs(-4)", "'x'.repeat(3)",
+};
+// The page holds each script this many times: 200 longer scripts, or 800 one-line expressions.
 constexpr int kPasses = 25;
-constexpr int64_t kScriptsPerPage = kPasses * static_cast<int64_t>(std::size(kScripts));
+constexpr int kOneLinePasses = 100;
+
+// The scripts of the page the benchmark's argument names: 0 the longer ones, 1 the one-line ones.
+std::span<const char* const> ScriptsOf(int64_t page) {
+    return page == 0 ? std::span<const char* const>(kScripts) : std::span<const char* const>(kOneLineScripts);
+}
+int PassesOf(int64_t page) {
+    return page == 0 ? kPasses : kOneLinePasses;
+}
 
 void CountScripts(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kScriptsPerPage);
+    state.SetItemsProcessed(state.iterations() * PassesOf(state.range(0)) *
+                            static_cast<int64_t>(ScriptsOf(state.range(0)).size()));
 }
 
 struct ScriptPage {
     ScriptPage() {
         FillMetaTagHandlerTable();
         BuildTagDictionary();
-        std::string page;
-        for (int pass = 0; pass < kPasses; ++pass)
-            for (const char* script : kScripts)
-                page += std::string("<p><@SCRIPT>") + script + "</@SCRIPT></p>\n";
-        text = page.c_str();
+        for (int64_t kind = 0; kind < 2; ++kind) {
+            std::string page;
+            for (int pass = 0; pass < PassesOf(kind); ++pass)
+                for (const char* script : ScriptsOf(kind))
+                    page += std::string("<p><@SCRIPT>") + script + "</@SCRIPT></p>\n";
+            texts[kind] = page.c_str();
+        }
         request.SetKeys("dom", "loc", "cook");
         // The server's engine starts with its first script, once per server.
         CText first("<@SCRIPT>1</@SCRIPT>");
@@ -56,19 +72,19 @@ struct ScriptPage {
     ConfigFile configuration{"/nonexistent/vessa-bench.cfg", "Directory"};
     StandaloneServerState server{userStore, localStore, configuration, "Server"};
     StandaloneRequest request{server};
-    CText text;
+    CText texts[2];
 };
 
 void ScriptTagsOnPage(benchmark::State& state) {
     static ScriptPage page;
     for (auto _ : state) {
-        CText expanded = page.text;
+        CText expanded = page.texts[state.range(0)];
         page.request.ExpandPage(expanded);
         benchmark::DoNotOptimize(expanded.GetText());
     }
     CountScripts(state);
 }
-BENCHMARK(ScriptTagsOnPage)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScriptTagsOnPage)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // A host that gives a script nothing of a request.
 class NoRequest final : public ScriptHost {
@@ -116,14 +132,14 @@ void ScriptsEvaluatedDirectly(benchmark::State& state) {
     NoRequest host;
     std::string result;
     for (auto _ : state) {
-        for (int pass = 0; pass < kPasses; ++pass)
-            for (const char* script : kScripts) {
+        for (int pass = 0; pass < PassesOf(state.range(0)); ++pass)
+            for (const char* script : ScriptsOf(state.range(0))) {
                 engine.global->Evaluate(script, host, result);
                 benchmark::DoNotOptimize(result.data());
             }
     }
     CountScripts(state);
 }
-BENCHMARK(ScriptsEvaluatedDirectly)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScriptsEvaluatedDirectly)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,7 +13,11 @@ Release build's engine_bench, and prints the ratio of the times for each page:
 - value-tests, dates, formats, literals, requests, array-rows: the 1 MB pages of the other families of
   FamilyBench.cpp (value tests; dates given as input; a format and a cipher; literal characters, a comment
   and the server's information; the user reference, argument and variable information, data-source
-  literals and the rows affected; rows pushed and popped). Where Jinja2 has no filter for a tag, its template calls the Python library function that
+  literals and the rows affected; rows pushed and popped).
+- calc-conditions: the 1 MB page of FamilyBench.cpp whose paragraphs calculate with a variable and their
+  number and decide two @IFs that compare such calculations;
+- assign: the 1 MB page of FamilyBench.cpp whose paragraphs assign their number and a variable's value to two
+  local variables and show them (the template sets two variables). Where Jinja2 has no filter for a tag, its template calls the Python library function that
   does the same work.
 
 - exit: the 1 MB page whose paragraph i shows a variable while level1 (5000) is above i and else ends the page
@@ -242,6 +246,29 @@ def request_paragraph_jinja(i):
             f'{{{{ small|length }}}} {{{{ {level(i)} }}}} 2000-01-{two_digits(i % 28 + 1)} {{{{ affected }}}}</p>\n')
 
 
+def calc_paragraph(i):
+    """CalcParagraph of FamilyBench.cpp."""
+    return (f'<p>Item {i}: <@CALC "<@VAR {level(i)}> * 2 + {i}"> <@IF "<@VAR {level(i)}> * 2 > {i}">above<@ELSE>below'
+            f'</@IF>, <@IF "<@VAR {level(i + 1)}> - {i} >= 3 * {i}">far<@ELSE>near</@IF>; <@CALC "<@VAR '
+            f'{level(i + 2)}> - {i} * 3"></p>\n')
+
+
+def calc_paragraph_jinja(i):
+    return (f'<p>Item {i}: {{{{ {level(i)} * 2 + {i} }}}} {{% if {level(i)} * 2 > {i} %}}above{{% else %}}below'
+            f'{{% endif %}}, {{% if {level(i + 1)} - {i} >= 3 * {i} %}}far{{% else %}}near{{% endif %}}; '
+            f'{{{{ {level(i + 2)} - {i} * 3 }}}}</p>\n')
+
+
+def assign_paragraph(i):
+    """AssignParagraph of FamilyBench.cpp."""
+    return (f'<p>{i}: <@ASSIGN item {i} SCOPE=local><@ASSIGN copy "<@VAR {level(i)}>" SCOPE=local><@VAR item> of '
+            f'<@VAR copy></p>\n')
+
+
+def assign_paragraph_jinja(i):
+    return f'<p>{i}: {{% set item = {i} %}}{{% set copy = {level(i)} %}}{{{{ item }}}} of {{{{ copy }}}}</p>\n'
+
+
 def array_row_paragraph(i):
     return f'<p>{i}: <@PUSH stack {i}><@PUSH stack <@VAR {level(i)}>><@POP stack> <@POP stack></p>\n'
 
@@ -316,6 +343,8 @@ SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_templat
            "literals": lambda: paragraphs_template(literal_paragraph, literal_paragraph_jinja),
            "requests": lambda: paragraphs_template(request_paragraph, request_paragraph_jinja),
            "array-rows": lambda: paragraphs_template(array_row_paragraph, array_row_paragraph_jinja),
+           "calc-conditions": lambda: paragraphs_template(calc_paragraph, calc_paragraph_jinja),
+           "assign": lambda: paragraphs_template(assign_paragraph, assign_paragraph_jinja),
            "exit": lambda: ("{% set state = namespace(running=true) %}" +
                             paragraphs_template(exit_paragraph, exit_paragraph_jinja)),
            "debug": lambda: paragraphs_template(debug_paragraph, debug_paragraph_jinja),
@@ -386,6 +415,8 @@ PAGES = {
                       affected=-1)),
     # Each paragraph takes back the rows it pushes: the list is empty again after a render.
     "array-rows": ("ExpandArrayRowParagraphs/1", dict(levels, stack=[])),
+    "calc-conditions": ("ExpandCalcParagraphs/1", levels),
+    "assign": ("ExpandAssignParagraphs/1", levels),
     "exit": ("ExpandExitParagraphs/1", levels),
     "debug": ("ExpandDebugParagraphs/1", dict(levels, name="Ann", debug=False)),
     "debug-shown": ("ExpandDebugParagraphsShown/1", dict(levels, name="Ann", debug=True)),

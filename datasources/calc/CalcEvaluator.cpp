@@ -470,6 +470,20 @@ class TCalcEvaluator::ArithmeticReader {
         : text_(text), steps_(steps), reads_(reads) {}
 
     bool Read() { return Sum() && Take().kind == Kind::kEnd; }
+    // One comparison of two sums, its operator applied last.
+    bool ReadComparison() {
+        if (!Sum()) return false;
+        const Piece op = Take();
+        const ArithmeticStep::Kind kind = op.kind != Kind::kSymbol    ? ArithmeticStep::kNumber
+                                          : op.symbol == Equal        ? ArithmeticStep::kEqual
+                                          : op.symbol == NotEqual     ? ArithmeticStep::kNotEqual
+                                          : op.symbol == Less         ? ArithmeticStep::kLess
+                                          : op.symbol == LessEqual    ? ArithmeticStep::kLessEqual
+                                          : op.symbol == Greater      ? ArithmeticStep::kGreater
+                                          : op.symbol == GreaterEqual ? ArithmeticStep::kGreaterEqual
+                                                                      : ArithmeticStep::kNumber;
+        return kind != ArithmeticStep::kNumber && Sum() && Emit({kind}, -1) && Take().kind == Kind::kEnd;
+    }
 
   private:
     enum class Kind { kSymbol, kNumber, kMarked, kEnd, kOther };
@@ -595,6 +609,15 @@ bool TCalcEvaluator::ReadArithmetic(std::string_view expression, std::vector<Ari
     return false;
 }
 
+bool TCalcEvaluator::ReadArithmeticComparison(std::string_view condition, std::vector<ArithmeticStep>& steps,
+                                              std::vector<std::string_view>& reads) {
+    const size_t stepsBefore = steps.size(), readsBefore = reads.size();
+    if (ArithmeticReader(condition, steps, reads).ReadComparison()) return true;
+    steps.resize(stepsBefore);
+    reads.resize(readsBefore);
+    return false;
+}
+
 bool TCalcEvaluator::ReadsAsNumber(std::string_view value, double& number) const {
     if (!UsesDefaultNumberCharacters()) return false;
     const NumberText read = ParseNumberText(value, 0);
@@ -602,8 +625,8 @@ bool TCalcEvaluator::ReadsAsNumber(std::string_view value, double& number) const
     return read.hasDigits && read.end == value.size();
 }
 
-bool TCalcEvaluator::CalculateArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
-                                         int32_t precision, std::string& result) const {
+bool TCalcEvaluator::RunArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                                   double& result) const {
     if (!UsesDefaultNumberCharacters()) return false;
     std::array<double, kArithmeticStackDepth> stack;
     size_t top = 0;  // values on the stack
@@ -623,18 +646,50 @@ bool TCalcEvaluator::CalculateArithmetic(std::span<const ArithmeticStep> steps, 
         }
         const double right = stack[--top];
         double& value = stack[top - 1];
-        if (step.kind == ArithmeticStep::kAdd)
-            value = value + right;
-        else if (step.kind == ArithmeticStep::kSubtract)
-            value = value - right;
-        else if (ApplyMultiplicative(step.kind == ArithmeticStep::kMultiply    ? Multiply
-                                     : step.kind == ArithmeticStep::kDivide    ? Divide
-                                     : step.kind == ArithmeticStep::kRemainder ? Remainder
-                                                                               : Power,
-                                     value, right) != 0)
+        switch (step.kind) {
+            case ArithmeticStep::kAdd:
+                value = value + right;
+                continue;
+            case ArithmeticStep::kSubtract:
+                value = value - right;
+                continue;
+            case ArithmeticStep::kEqual:
+            case ArithmeticStep::kNotEqual:
+            case ArithmeticStep::kLess:
+            case ArithmeticStep::kLessEqual:
+            case ArithmeticStep::kGreater:
+            case ArithmeticStep::kGreaterEqual: {
+                constexpr Token kComparisons[] = {Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual};
+                value = Holds(kComparisons[step.kind - ArithmeticStep::kEqual], value, right);
+                continue;
+            }
+            default:
+                break;
+        }
+        if (ApplyMultiplicative(step.kind == ArithmeticStep::kMultiply    ? Multiply
+                                : step.kind == ArithmeticStep::kDivide    ? Divide
+                                : step.kind == ArithmeticStep::kRemainder ? Remainder
+                                                                          : Power,
+                                value, right) != 0)
             return false;
     }
-    result = FormatNumber(stack[0], precision, decimal_);
+    result = stack[0];
+    return true;
+}
+
+bool TCalcEvaluator::CalculateArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                                         int32_t precision, std::string& result) const {
+    double value = 0;
+    if (!RunArithmetic(steps, reads, value)) return false;
+    result = FormatNumber(value, precision, decimal_);
+    return true;
+}
+
+bool TCalcEvaluator::DecideArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                                      bool& holds) const {
+    double value = 0;
+    if (!RunArithmetic(steps, reads, value)) return false;
+    holds = ResultHolds(value);
     return true;
 }
 

@@ -90,7 +90,14 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
             kDivide,
             kRemainder,
             kPower,
-            kNegate
+            kNegate,
+            // Comparisons of the two values on top, pushing 1 when it holds and else 0.
+            kEqual,
+            kNotEqual,
+            kLess,
+            kLessEqual,
+            kGreater,
+            kGreaterEqual
         };
         Kind kind = kNumber;
         uint32_t read = 0;  // of kRead: the index of its marked operand in the reads
@@ -105,6 +112,11 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // references, statements), which Evaluate takes as before.
     static bool ReadArithmetic(std::string_view expression, std::vector<ArithmeticStep>& steps,
                                std::vector<std::string_view>& reads);
+    // Reads a condition that is one comparison of two such expressions ("|x| * 2 > 7") as IsTrue reads it
+    // under the default number characters: the steps of both sides and then the comparison. False, nothing
+    // appended, for any other condition.
+    static bool ReadArithmeticComparison(std::string_view condition, std::vector<ArithmeticStep>& steps,
+                                         std::vector<std::string_view>& reads);
     // A value written into a marked operand as Evaluate reads it: true, with its number, when the whole of it
     // is one under the default number characters; false for any other value or number characters.
     bool ReadsAsNumber(std::string_view value, double& number) const;
@@ -113,6 +125,11 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // reports) or under other number characters.
     bool CalculateArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
                              int32_t precision, std::string& result) const;
+    // IsTrue of the condition the steps were read from (ReadArithmeticComparison) with the numbers of its
+    // reads in place; false, holds unchanged and nothing reported, on an error (which IsTrue reports) or
+    // under other number characters.
+    bool DecideArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                          bool& holds) const;
     // The precision a PRECISION text gives: 0 to 15, else -1.
     static int32_t ReadPrecision(std::string_view text);
 
@@ -294,6 +311,10 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     static bool Holds(Token token, T left, T right);
 
     class ArithmeticReader;
+    // Runs the steps of an arithmetic expression read once; false on an error or under other number
+    // characters.
+    bool RunArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                       double& value) const;
     std::string FormatResult(double value) const;
     static std::string FormatNumber(double value, int32_t precision, char decimal);
     std::string ErrorMessage() const;

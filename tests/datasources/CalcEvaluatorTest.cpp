@@ -558,6 +558,63 @@ TEST(CalcEvaluatorTest, ArithmeticReadOnceCalculatesAsItsBuiltText) {
     }
 }
 
+// A condition comparing two arithmetic expressions, read once and decided on its reads' numbers, holds as
+// the full evaluation of its text built with those values (escaped) holds; anything else is read in full.
+TEST(CalcEvaluatorTest, ArithmeticComparisonReadOnceDecidesAsItsBuiltText) {
+    const auto marked = [](std::string text) {
+        std::replace(text.begin(), text.end(), '|', CalcOperandMarker);
+        return text;
+    };
+    const char* conditions[] = {
+        "|<@VAR r>| * 2 > 7",  "-|<@VAR r>| <= (3 - |<@VAR s>|) ^ 2", "|<@VAR r>| % |<@VAR s>| = 1",
+        "1 + 1 != |<@VAR r>|", "|<@VAR r>| / |<@VAR s>| < 0.5",       "|<@VAR r>| >= |<@VAR s>| * 1e2",
+        "|<@VAR r>| - 1 = 3",
+    };
+    const char* values[] = {"7", "0", "-2.5", "4", "1e3", " 4", "abc", "", "* 2 >", "1e999", "4*", "2,5"};
+    for (const char* written : conditions) {
+        const std::string condition = marked(written);
+        std::vector<TCalcEvaluator::ArithmeticStep> steps;
+        std::vector<std::string_view> reads;
+        ASSERT_TRUE(TCalcEvaluator::ReadArithmeticComparison(condition, steps, reads)) << written;
+        for (const char* first : values) {
+            for (const char* second : {"3", "0", "x"}) {
+                SCOPED_TRACE(testing::Message() << written << " with " << first << ", " << second);
+                std::string built = condition;
+                std::vector<double> numbers;
+                bool allNumbers = true;
+                const TCalcEvaluator evaluator(nullptr, "", "", "");
+                for (const std::string_view read : reads) {
+                    CText value(read == "<@VAR r>" ? first : second);
+                    double number = 0;
+                    allNumbers = evaluator.ReadsAsNumber(ViewOf(value), number) && allNumbers;
+                    numbers.push_back(number);
+                    EscapeCalcValue(value);
+                    built.replace(built.find(read), read.size(), ViewOf(value));
+                }
+                TCalcEvaluator full(nullptr, "", "", "");
+                const bool fullHolds = full.IsTrue(CText(built.c_str()));
+                bool holds = !fullHolds;
+                const bool kept = allNumbers && evaluator.DecideArithmetic(steps, numbers, holds);
+                if (kept) {
+                    EXPECT_EQ(holds, fullHolds);
+                }
+                EXPECT_EQ(kept, allNumbers && Evaluate(built).error == 0);
+                EXPECT_FALSE(allNumbers &&
+                             TCalcEvaluator(nullptr, ",", "", "").DecideArithmetic(steps, numbers, holds));
+            }
+        }
+    }
+    for (const std::string& other :
+         {std::string("1 + 1"), marked("|<@VAR r>| > 1 > 0"), marked("|<@VAR r>| > 1 and 1"),
+          marked("|<@VAR r>| > 'a'"), std::string("1 > "), std::string("> 1"), std::string("1 ? 2 : 3"),
+          marked("|<@VAR r>| contains 1"), marked("len(|<@VAR r>|) > 1")}) {
+        std::vector<TCalcEvaluator::ArithmeticStep> steps;
+        std::vector<std::string_view> reads;
+        EXPECT_FALSE(TCalcEvaluator::ReadArithmeticComparison(other, steps, reads)) << other;
+        EXPECT_TRUE(steps.empty() && reads.empty()) << other;
+    }
+}
+
 TEST(CalcEvaluatorTest, PlainNumbers) {
     struct Case {
         const char* text;

@@ -152,6 +152,45 @@ TEST_F(ExpansionPaths, CalculationsGiveWhatTheGeneralPathGives) {
         kHostileState);
 }
 
+// Conditions comparing calculations on reads, kept with the page as steps: each value is decided, then
+// changed and decided again, including values that spell operators, brackets, markers and tags (which must
+// stay one operand) and numbers the kept steps cannot read (left to the full evaluation).
+TEST_F(ExpansionPaths, ArithmeticConditionsGiveWhatTheGeneralPathGives) {
+    const char* const values[] = {"4",
+                                  "-4",
+                                  " 4",
+                                  "4.5",
+                                  "1e3",
+                                  "0",
+                                  "* 2 >",
+                                  "1) + (1",
+                                  "x",
+                                  "",
+                                  "<@VAR v>",
+                                  "1 or 1",
+                                  "2,5",
+                                  "\x01"
+                                  "5"
+                                  "\x01",
+                                  "1e999",
+                                  "0x10",
+                                  "4*"};
+    const std::string decisions =
+        "<@IF \"<@VAR x> * 2 > 7\">a<@ELSEIF \"(<@VAR x> + <@VAR big>) / 2 <= -<@VAR v> % 3\">b<@ELSE>c"
+        "</@IF>|<@IF \"<@VAR x> - 1 = 3\">d</@IF>|<@IF \"10 / <@VAR x> != 5 - 3\">e</@IF>|<@IF \"<@VAR x> ^ "
+        "2 "
+        ">= 16\" TRUE=f FALSE=g>|<@ASSIGN t \"<@ARRAY VALUE='1;<@VAR x>'>\"><@ROWS ARRAY=t><@IF \"<@COL 1> * "
+        "2 "
+        "< <@VAR x>\">h</@IF></@ROWS>";
+    std::vector<std::string> pages;
+    for (const char* value : values)
+        pages.push_back("<@ASSIGN x \"" + std::string(value) + "\">" + decisions + "<@ASSIGN x 3>" +
+                        decisions + "<@ASSIGN decimalChar ,>" + decisions + "<@ASSIGN decimalChar .>");
+    ExpectSameOutcomes(pages, kHostileState);
+    ExpectSameOutcomes({"<@FOR STOP=300><@IF \"<@VAR v> * <@VAR big> > 15\">a<@ELSE>b</@IF></@FOR>"},
+                       kHostileState, {.workSteps = 450});
+}
+
 // Conditions on kept reads whose values spell numbers, wildcards, quotes and a tag (mark's), decided on the
 // reading kept with the value, each value read once before and decided again after it changes; and unclosed
 // openers whose words read those values.
@@ -182,12 +221,13 @@ TEST_F(ExpansionPaths, DecisionsOnAKeptReadCountedAtTheBoundDecideOnTheValueRead
     for (int i = 0; name.empty(); ++i)
         if (((VariableReference::Of("x" + std::to_string(i), {}).key ^ debugKey) & 0xFFFF) == 0)
             name = "x" + std::to_string(i);
-    RequestState state{.variables = {{"user", name, std::string(40, '5')},
-                                     {"user", "debugMode", std::string(200, 'd')}}};
+    RequestState state{
+        .variables = {{"user", name, std::string(40, '5')}, {"user", "debugMode", std::string(200, 'd')}}};
     for (int i = 0; i < 48; ++i) state.variables.push_back({"user", "f" + std::to_string(i), "1"});
     // A value alone, beside text, in a comparison and tested for emptiness.
-    const std::string decisions = "<@IFEQUAL \"<@VAR " + name + ">\" 5>e<@ELSE>n</@IFEQUAL><@IFEQUAL \"a<@VAR " +
-                                  name + ">\" a5>a</@IFEQUAL><@IF \"<@VAR " + name +
+    const std::string decisions = "<@IFEQUAL \"<@VAR " + name +
+                                  ">\" 5>e<@ELSE>n</@IFEQUAL><@IFEQUAL \"a<@VAR " + name +
+                                  ">\" a5>a</@IFEQUAL><@IF \"<@VAR " + name +
                                   "> = 5\">i</@IF><@IFEMPTY \"<@VAR " + name + ">\">m</@IF>";
     // The number characters and the value are kept first, then fillers take the table up to its last slot
     // or so, and the bound falls at the first decision or about.

@@ -148,6 +148,48 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     EXPECT_EQ((*OperandOf(twice, 0, 0)->form)->Tags().TagCount(), 1u);
 }
 
+// A condition that compares two arithmetic expressions on numbers and plain reads is kept as the steps of
+// both sides and the comparison, with its reads, and no operand; any other condition keeps what it kept.
+TEST_F(ParsedOnce, KeepsArithmeticConditionsAsStepsWithoutOperands) {
+    const struct {
+        const char* condition;
+        int reads;  // -1: no arithmetic condition
+    } cases[] = {
+        {"<@VAR a> * 2 > 7", 1},
+        {"(<@COL 2> + <@VAR b>) / 2 <= -<@VAR a> % 3", 3},
+        {"1 + 1 = 2", 0},
+        {"<@VAR a> > 7", -1},  // one comparison of plain operands, kept as that
+        {"<@VAR a> * 2", -1},
+        {"<@VAR a> * 2 > 1 > 0", -1},
+        {"<@VAR a> * 2 > 7 and 1", -1},
+        {"<@VAR a FORMAT=x> * 2 > 7", -1},
+        {"x<@VAR a> * 2 > 7", -1},
+        {"<@VAR a> * 2 > 'b'", -1},
+        {"<@VAR \"<@VAR n>\"> * 2 > 7", -1},
+    };
+    for (const auto& [condition, reads] : cases) {
+        SCOPED_TRACE(condition);
+        const std::string text = "<@IF \"" + std::string(condition) + "\">a<@ELSE>b</@IF>";
+        const ParsedText parsed(text.data(), static_cast<uint32_t>(text.size()));
+        CText source(text.c_str());
+        CTagIterator tag(source);
+        tag.ReadParsedForm(&parsed.Tags());
+        ASSERT_TRUE(tag.Next());
+        const ParsedCalculations* conditions = nullptr;
+        const ParsedCalculations::Calculation* kept = parsed.ArithmeticConditionOf(tag, conditions);
+        if (reads < 0) {
+            EXPECT_EQ(kept, nullptr);
+            continue;
+        }
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->readCount, reads);
+        EXPECT_FALSE(OperandOf(parsed, 0, 0));
+        const TCalcEvaluator::ArithmeticStep::Kind last =
+            conditions->steps[kept->firstStep + kept->stepCount - 1].kind;
+        EXPECT_GE(last, TCalcEvaluator::ArithmeticStep::kEqual);
+    }
+}
+
 // Paragraph i of a page of 256 KB, as the pages a server builds from its data: no two alike.
 using Paragraph = std::string (*)(const std::string& n, const std::string& a, const std::string& b);
 
