@@ -61,6 +61,21 @@ inline std::unique_ptr<TDataSource> OpenDatabase(const SourceDatabase& database,
     return oracle;
 }
 
+// A test run once for each database: its data source connected before the test, disconnected after.
+class EachDatabaseTest : public ::testing::TestWithParam<SourceDatabase> {
+  protected:
+    void SetUp() override {
+        source = OpenDatabase(GetParam(), standIn);
+        ASSERT_NE(source, nullptr);
+    }
+    void TearDown() override {
+        if (source) source->DisconnectCounted(1);
+    }
+
+    std::unique_ptr<StandInFolder> standIn;
+    std::unique_ptr<TDataSource> source;
+};
+
 // The Search executor of the database's kind.
 inline std::unique_ptr<TSQLSelectGenerator> MakeSearcher(DatabaseKind kind, TRequestContext* context,
                                                          TSearchSpecification& spec, TDataSource* source) {

@@ -22,16 +22,8 @@ namespace {
 
 constexpr uint32_t kUntyped = 0;
 
-class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<SourceDatabase> {
+class SQLGeneratorVisitorValueTest : public EachDatabaseTest {
   protected:
-    void SetUp() override {
-        source = OpenDatabase(GetParam(), standIn);
-        ASSERT_NE(source, nullptr);
-    }
-    void TearDown() override {
-        if (source) source->DisconnectCounted(1);
-    }
-
     // Three bolts told apart by a note that is a plain word, two apostrophes or two double quotes; names
     // with an apostrophe and with a comma.
     void Fill() {
@@ -162,9 +154,6 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<SourceDatab
         for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
         return joined;
     }
-
-    std::unique_ptr<StandInFolder> standIn;
-    std::unique_ptr<TDataSource> source;
 };
 
 const char* const kPaths[] = {"search", "update", "delete"};

@@ -111,16 +111,8 @@ const Refusal kRefusals[] = {
     {"Direct DBMS, no such table", Path::Direct, {}, "", "", "INSERT INTO no_such_table VALUES (1)"},
 };
 
-class TransactionRefusalTest : public ::testing::TestWithParam<SourceDatabase> {
+class TransactionRefusalTest : public EachDatabaseTest {
   protected:
-    void SetUp() override {
-        source = OpenDatabase(GetParam(), standIn);
-        ASSERT_NE(source, nullptr);
-    }
-    void TearDown() override {
-        if (source) source->DisconnectCounted(1);
-    }
-
     void Execute(const std::string& statement) {
         ASSERT_EQ(source->Execute(statement.c_str()), 0) << statement;
     }
@@ -154,9 +146,6 @@ class TransactionRefusalTest : public ::testing::TestWithParam<SourceDatabase> {
         end.Prepare();
         return end.Execute();
     }
-
-    std::unique_ptr<StandInFolder> standIn;
-    std::unique_ptr<TDataSource> source;
 };
 
 TEST_P(TransactionRefusalTest, RefusedStatementEndsTheTransactionAsAFailedOneDoes) {
