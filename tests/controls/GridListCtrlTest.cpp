@@ -185,7 +185,9 @@ TEST_F(GridListCtrlTest, ACutTextKeepsTheLongestPrefixThatFitsOfWholeCharacters)
             EXPECT_TRUE(text.startsWith(kept));
             EXPECT_FALSE(kept.back().isHighSurrogate());
             const qsizetype first = text.front().isHighSurrogate() ? 2 : 1;
-            if (kept.size() > first) EXPECT_LE(metrics.horizontalAdvance(kept), width - room);
+            if (kept.size() > first) {
+                EXPECT_LE(metrics.horizontalAdvance(kept), width - room);
+            }
             const qsizetype next = kept.size() + (text[kept.size()].isHighSurrogate() ? 2 : 1);
             EXPECT_GT(metrics.horizontalAdvance(text.left(next)), width - room);
         }

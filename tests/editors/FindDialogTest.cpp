@@ -133,8 +133,9 @@ TEST_F(FindTest, FindNextInATextWalksFromTheSelectionToTheEndAndAnnouncesTheEnd)
         dialog.OnFindNext();
         EXPECT_EQ(Selected(editor), c.selected);
         EXPECT_EQ(boxes.texts.size(), c.selected.isEmpty() ? 1 : 0);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(boxes.texts.value(0).startsWith("Cannot search for the regular expression"));
+        }
         EXPECT_EQ(static_cast<QCheckBox*>(FindControl(&dialog, kStartAtTop))->isChecked(), c.refused);
     }
 }
