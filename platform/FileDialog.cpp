@@ -3,12 +3,12 @@
 #include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -111,6 +111,9 @@ QStringList ParseFileFilters(const QString& filterString) {
 
 namespace {
 
+// The freedesktop opener: it hands a file or address to the program the desktop chose for it.
+constexpr char kDesktopOpener[] = "xdg-open";
+
 DesktopOpenResponder& OpenResponder() {
     static DesktopOpenResponder responder;
     return responder;
@@ -124,9 +127,31 @@ DesktopOpenResponder SetDesktopOpenResponder(DesktopOpenResponder responder) {
     return previous;
 }
 
-bool OpenWithDesktop(const QString& pathOrUrl) {
+bool OpenWithDesktop(const QString& pathOrUrl, DesktopOpenFailure onFailure) {
     if (OpenResponder()) return OpenResponder()(pathOrUrl);
     QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath())
                                             : QUrl::fromUserInput(pathOrUrl);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid()) return false;
+    // No parent and no wait: deleting a running QProcess kills it, and the opener may still be running
+    // the browser it started when the editor exits. It is deleted once it has ended.
+    auto* opener = new QProcess;
+    const auto fail = [opener, onFailure](const QString& reason) {
+        if (onFailure) onFailure(reason);
+        opener->deleteLater();
+    };
+    QObject::connect(opener, &QProcess::finished, [opener, fail](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0)
+            opener->deleteLater();
+        else
+            fail(QStringLiteral("(%1: %2)").arg(QLatin1String(kDesktopOpener),
+                                               status == QProcess::NormalExit
+                                                   ? QStringLiteral("status %1").arg(code)
+                                                   : opener->errorString()));
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, [opener, fail](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("(%1: %2)").arg(QLatin1String(kDesktopOpener), opener->errorString()));
+    });
+    opener->start(QLatin1String(kDesktopOpener), {url.toString(QUrl::FullyEncoded)});
+    return true;
 }

@@ -45,9 +45,12 @@ QString MakeFileFilter(const QString& name, const QString& patterns);
 // Filters from a "name|patterns|name|patterns||" string.
 QStringList ParseFileFilters(const QString& filterString);
 
-// Opens a path or a URL with the program the desktop associates with it; false when that fails. A
-// responder, when installed, answers in its place (headless tests).
-bool OpenWithDesktop(const QString& pathOrUrl);
+// Reason why the desktop's opener did not open a target, in words for the user.
+using DesktopOpenFailure = std::function<void(const QString& reason)>;
+// Opens a path or a URL with the program the desktop associates with it; false when it cannot be
+// tried. The opener runs on its own: when it cannot start or ends with a failure status, onFailure
+// hears why afterwards. A responder, when installed, answers in its place (headless tests).
+bool OpenWithDesktop(const QString& pathOrUrl, DesktopOpenFailure onFailure = {});
 using DesktopOpenResponder = std::function<bool(const QString& pathOrUrl)>;
 // Installs (or, with an empty function, removes) the responder; returns the one it replaces.
 DesktopOpenResponder SetDesktopOpenResponder(DesktopOpenResponder responder);

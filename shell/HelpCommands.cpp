@@ -122,7 +122,11 @@ void ReportOpenFailure(ResourceId messageId, const QString& reason) {
 void OpenOrReport(const QString& file, const QString& target, ResourceId messageId) {
     if (!QFileInfo::exists(file))
         ReportOpenFailure(messageId, QString::fromLocal8Bit(std::strerror(ENOENT)));
-    else if (!OpenWithDesktop(target))
+    else if (!OpenWithDesktop(target, [messageId](const QString& reason) {
+                 // The opener ends after the command: told only while the main window is there.
+                 if (MainWindow() != nullptr)
+                     ReportOpenFailure(messageId, LoadResourceString(IDS_NO_ASSOCIATION) + ' ' + reason);
+             }))
         ReportOpenFailure(messageId, LoadResourceString(IDS_NO_ASSOCIATION));
 }
 

@@ -328,7 +328,7 @@ class SearchGroupDatabaseTest : public SearchGroupFixture,
         const QString sql = QString(statement).replace("%1", postgres ? "builders." : "");
         ASSERT_EQ(source->Execute(sql.toUtf8().constData()), 0) << sql.toStdString();
     }
-    void LoadCatalog(const char* name) {
+    void LoadCatalog(const char* name, const char* owner = nullptr) {
         CDSPref descriptor;
         descriptor.HostType = FourCC("odbc");
         descriptor.HostName = descriptor.Name = GetParam().dsn;
@@ -337,7 +337,7 @@ class SearchGroupDatabaseTest : public SearchGroupFixture,
         CDataSourceInfo access(descriptor);
         ASSERT_EQ(access.Open(), 0);
         auto table = std::make_unique<CTableInfo>();
-        table->SetOwner(postgres ? "builders" : "");
+        table->SetOwner(owner != nullptr ? owner : postgres ? "builders" : "");
         table->SetName(name);
         ASSERT_EQ(access.LoadColumns(table.get()), 0);
         access.Close();
@@ -444,6 +444,61 @@ TEST_P(SearchGroupDatabaseTest, UpdateOfAColumnStoredWithoutOwnerKeepsItsKey) {
     Rows(updating);
     EXPECT_EQ(Table("SELECT order_id, status FROM %1orders ORDER BY order_id"),
               "order_id,status|1,shipped|2,shipped|4,cancelled|7,open|11,open");
+}
+
+// Tables of the connection's default owner, as the window names them: the pages and joins by the catalog's
+// owner-qualified name, the columns by the bare table name. The list joins the two tables and the detail
+// finds one record by the list's keys; both run and return their rows.
+TEST_P(SearchGroupDatabaseTest, TablesOfTheDefaultOwnerBuildStatementsThatRun) {
+    const char* owner = postgres ? "public." : "";
+    const auto run = [&](const char* statement) {
+        Run(QString::fromLatin1(statement).replace("%2", owner));
+    };
+    run("DROP TABLE IF EXISTS %2bestellungen");
+    run("DROP TABLE IF EXISTS %2kunden");
+    run("CREATE TABLE %2kunden (kunden_id INTEGER PRIMARY KEY, name VARCHAR(60))");
+    run("CREATE TABLE %2bestellungen (bestell_id INTEGER PRIMARY KEY, kunden_id INTEGER, status VARCHAR(20))");
+    run("INSERT INTO %2kunden VALUES (1,'Amsel'),(2,'Birke')");
+    run("INSERT INTO %2bestellungen VALUES (10,1,'offen'),(11,2,'versandt'),(12,2,'offen')");
+    catalog.tables.clear();
+    for (const char* name : {"kunden", "bestellungen"}) LoadCatalog(name, postgres ? "public" : "");
+    const QString kunden = CJoinsGridListCtrl::CatalogTableName("kunden");
+    const QString bestellungen = CJoinsGridListCtrl::CatalogTableName("bestellungen");
+    builder.searchInfo.SetTables({kunden, bestellungen});
+    builder.recordsInfo.SetTables({kunden, bestellungen});
+    AddCatalogColumn(builder.searchInfo, "kunden", "name");
+    AddCatalogColumn(builder.recordsInfo, "kunden", "name");
+    AddCatalogColumn(builder.recordsInfo, "bestellungen", "status");
+    builder.detailsInfo.SetTables({bestellungen});
+    AddCatalogColumn(builder.detailsInfo, "bestellungen", "status");
+    CJoinInfo join;
+    join.SetLeftTable(bestellungen);
+    join.SetLeftColumn("kunden_id");
+    join.SetRightTable(kunden);
+    join.SetRightColumn("kunden_id");
+    CJoinCriteriaArray joins, none;
+    JoinRecord record{};
+    WriteJoinRecord(join, record);
+    joins.Add(record);
+    ASSERT_TRUE(CSearchGroupBuilder(nullptr, builder, *group).Build(joins, none));
+
+    GeneratorContext context;
+    context.tags["<@ARG kunden_name>"] = "Bi";
+    TODBCSelectGenerator listing(&context, &Generated<TSearchSpecification>("RecordList"), source.get());
+    EXPECT_EQ(Rows(listing), "2,11,Birke,versandt|2,12,Birke,offen");
+
+    auto& detailSearch = Generated<TSearchSpecification>("RecordDetail");
+    CCriteriaArray keys;
+    detailSearch.GetCriteria(keys);
+    ASSERT_EQ(keys.GetCount(), 2u) << "the keys of both listed tables";
+    for (uint32_t index = 0; index < keys.GetCount(); ++index) {
+        const std::string value = keys.ElementAt(index)->value;
+        context.tags[value] = value.find("kunden") != std::string::npos ? "2" : "12";
+    }
+    TODBCSelectGenerator detail(&context, &detailSearch, source.get());
+    EXPECT_EQ(Rows(detail), "12,offen") << "the key, then the detail's column of the listed record";
+    run("DROP TABLE %2bestellungen");
+    run("DROP TABLE %2kunden");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SearchGroupDatabaseTest,

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,6 +40,7 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"
+#include "platform/resources/FrameworkIds.h"
 #include "shell/OptionsGeneralPage.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
@@ -354,6 +356,36 @@ TEST_F(TextEditorTest, F1OpensThePageOfTheMetaTagUnderTheCaretElseTheTextEditors
         EXPECT_EQ(pressF1(), QUrl::fromLocalFile(help).toString() + each.topic) << each.position;
     }
     SetDesktopOpenResponder(previous);
+}
+
+// A new file named by Save As: Ctrl+S pressed in its editor at once, without a click in the window, saves
+// the next edit under that name.
+TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
+    DocTemplate* textTemplate = nullptr;
+    for (DocTemplate* each : application_->DocTemplates())
+        if (each->Id() == AppIds::IDR_TEXT_TXT) textTemplate = each;
+    ASSERT_NE(textTemplate, nullptr);
+    frame_->show();
+    QApplication::setActiveWindow(frame_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    auto* document = dynamic_cast<CTextEditDocument*>(textTemplate->OpenDocumentFile(QString()));
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &ViewOf(document).Editor(); }));
+    Type(QApplication::focusWidget(), QStringLiteral("a"));
+    const QString path = Folder() + "/named.txt";
+    SetFileDialogResponder([&](const FileDialogRequest&) { return FileDialogResult{true, {path}, 0}; });
+    EXPECT_TRUE(RunCommand(frame_, FrameworkIds::ID_FILE_SAVE_AS));
+    ASSERT_EQ(ReadBytes(path), "a");
+
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    Type(focused, QStringLiteral("b"));
+    ASSERT_TRUE(document->IsModified());
+    // The user pauses before the key: the program idles and brings its commands up to date.
+    EXPECT_TRUE(WaitFor([&] { return frame_->Commands().Action(FrameworkIds::ID_FILE_SAVE)->isEnabled(); }));
+    QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(path), "ab");
+    EXPECT_FALSE(document->IsModified());
 }
 
 TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {

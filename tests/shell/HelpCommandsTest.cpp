@@ -1,4 +1,6 @@
 #include "AppTestSupport.h"
+#include "EventWaits.h"
+#include "ProcessSwitches.h"
 #include "platform/FileDialog.h"
 #include "platform/Registry.h"
 #include "shell/HelpInfoDialog.h"
@@ -140,6 +142,41 @@ TEST_F(HelpCommandsTest, TopicsNamePagesInTheHelpFolder) {
     EXPECT_EQ(
         messages_.texts.last(),
         "Unable to display help. No application is associated with the specified file for this operation.");
+}
+
+// The desktop's opener itself, found on a PATH of the test's own: one that ends with a failure status
+// (no browser to hand the page to) and none at all. Either is told to the user with its reason.
+TEST_F(HelpCommandsTest, AnOpenerThatFailsIsToldWithItsReason) {
+    const struct {
+        const char* opener;  // the script on PATH, or none
+        const char* reason;
+    } cases[] = {
+        {"#!/bin/sh\nexit 3\n", "(xdg-open: status 3)"},
+        {nullptr, "(xdg-open: "},
+    };
+    SetShowHelpDlg(0);
+    MakeFile("help/home.htm", "<html></html>");
+    SetDesktopOpenResponder({});
+    ScopedEnvironmentVariable path("PATH");
+    for (const auto& each : cases) {
+        const QString bin = Folder() + "/bin" + QString::number(&each - cases);
+        QDir().mkpath(bin);
+        if (each.opener != nullptr) {
+            const QString script = bin + "/xdg-open";
+            QFile file(script);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(each.opener);
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        setenv("PATH", QFile::encodeName(bin).constData(), 1);
+        messages_.texts.clear();
+        EXPECT_TRUE(RunCommand(frame_, ID_HELP_HOME_PAGE));
+        EXPECT_TRUE(WaitFor([&] { return !messages_.texts.isEmpty(); })) << each.reason;
+        const QString text = messages_.texts.value(0);
+        EXPECT_TRUE(text.startsWith("Unable to display help. No application is associated")) << text.toStdString();
+        EXPECT_TRUE(text.contains(each.reason)) << text.toStdString();
+    }
 }
 
 TEST_F(HelpCommandsTest, LinksSubmenuListsAtMost26ShortcutsAndOpensTheirAddress) {
