@@ -230,6 +230,7 @@ TEST_F(ActionTreeCommandsTest, RenamingKeepsTheLettersTheNamesEncodingHolds) {
     Tree().LabelEditor().end(false);
     type(QString::fromUtf8("_\u00fc\u0159s"));
     EXPECT_EQ(Tree().LabelEditor().text(), QString::fromUtf8("Alt\u00e9_\u00fcs"));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); })) << "told once the edit is over";
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.front().contains(QString::fromUtf8("\u0159")));
     Key(&Tree().LabelEditor(), Qt::Key_Return);
