@@ -52,19 +52,13 @@ Stretch Measured(const auto& work) {
     return {wall, ThreadCpuSeconds() - cpu};
 }
 
-class BenchProjectFiles : public IProjectFiles {
-  public:
-    std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
-    std::vector<ProjectFileItem> GetSearchableFileItems() override { return items; }
-    std::vector<ProjectFileItem> items;
-};
-
 // Lines of text without the find text, at least size bytes a file; the last file ends with it.
 std::vector<ProjectScanFile> WriteFiles(int count, qsizetype size) {
     QByteArray line = "<p>Some text of a page, line after line, without the word looked for.</p>\r\n";
     QByteArray bytes;
     while (bytes.size() < size) bytes += line;
-    const std::string folder = PrivateBenchFolder() + "/" + std::to_string(count) + "x" + std::to_string(size);
+    const std::string folder =
+        PrivateBenchFolder() + "/" + std::to_string(count) + "x" + std::to_string(size);
     std::filesystem::create_directories(folder);
     std::vector<ProjectScanFile> files;
     for (int number = 0; number < count; ++number) {
@@ -77,6 +71,26 @@ std::vector<ProjectScanFile> WriteFiles(int count, qsizetype size) {
     }
     return files;
 }
+
+// The files as the open project's searchable files while the bench runs; the end message (no program
+// opens the file holding the match here) is answered at once.
+class BenchProject : public IProjectFiles {
+  public:
+    BenchProject(int count, qsizetype size) : files(WriteFiles(count, size)) {
+        for (const ProjectScanFile& file : files) items.push_back({file.path, file.kind, nullptr});
+        SetProjectFiles(this);
+        SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
+    }
+    ~BenchProject() override {
+        SetProjectFiles(nullptr);
+        CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
+    }
+    std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
+    std::vector<ProjectFileItem> GetSearchableFileItems() override { return items; }
+
+    const std::vector<ProjectScanFile> files;
+    std::vector<ProjectFileItem> items;
+};
 
 Stretch LongestStretchOfFindNext() {
     CFindDialog dialog;
@@ -92,32 +106,25 @@ Stretch LongestStretchOfFindNext() {
 }
 
 void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
-    const std::vector<ProjectScanFile> files = WriteFiles(int(state.range(0)), kFileBytes);
-    if (files.empty()) {
+    const BenchProject project(int(state.range(0)), kFileBytes);
+    if (project.files.empty()) {
         state.SkipWithError("the files could not be written");
         return;
     }
-    BenchProjectFiles project;
-    for (const ProjectScanFile& file : files) project.items.push_back({file.path, file.kind, nullptr});
-    SetProjectFiles(&project);
-    // The end message (no program opens the file holding the match here) is answered at once.
-    SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
     const ProjectScanPattern pattern{QStringLiteral("needle"), true, false};
     double longest = 0;
     double peer = 0;
     bool peerFirst = true;
     for (auto _ : state) {
         const auto atOnce = [&] {
-            peer +=
-                Seconds([&] { benchmark::DoNotOptimize(FirstFileWithMatch(files, pattern, CStopFlag())); });
+            peer += Seconds(
+                [&] { benchmark::DoNotOptimize(FirstFileWithMatch(project.files, pattern, CStopFlag())); });
         };
         if (peerFirst) atOnce();
         longest += LongestStretchOfFindNext().wall;
         if (!peerFirst) atOnce();
         peerFirst = !peerFirst;
     }
-    SetProjectFiles(nullptr);
-    CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
     const double runs = double(state.iterations());
     state.counters["longest_ms"] = longest / runs * 1e3;
     state.counters["peer_ms"] = peer / runs * 1e3;
@@ -127,15 +134,11 @@ BENCHMARK(BM_LongestUiStretchOfFindInProject)->Arg(16)->Arg(64)->Unit(benchmark:
 
 // Many small files, the match only at the end of the last; the peer hashes the files' paths once.
 void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
-    const std::vector<ProjectScanFile> files = WriteFiles(int(state.range(0)), 256);
-    if (files.empty()) {
+    const BenchProject project(int(state.range(0)), 256);
+    if (project.files.empty()) {
         state.SkipWithError("the files could not be written");
         return;
     }
-    BenchProjectFiles project;
-    for (const ProjectScanFile& file : files) project.items.push_back({file.path, file.kind, nullptr});
-    SetProjectFiles(&project);
-    SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
     Stretch longest;
     double peer = 0;
     for (auto _ : state) {
@@ -147,8 +150,6 @@ void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
             benchmark::DoNotOptimize(paths.size());
         });
     }
-    SetProjectFiles(nullptr);
-    CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
     state.counters["longest_ms"] = longest.wall * 1e3;
     state.counters["longest_cpu_ms"] = longest.cpu * 1e3;
     state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
