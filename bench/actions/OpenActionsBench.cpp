@@ -14,6 +14,7 @@
 #include <string>
 
 #include "actions/ActionsWindow.h"
+#include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
@@ -26,12 +27,6 @@
 #include "shell/WinQueryDocument.h"
 
 namespace {
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 ActionTreeNode* Add(ActionTreeNode* parent, TQuerySpecification* specification, int number) {
     specification->SetName(CText(("Action" + std::to_string(number)).c_str()));

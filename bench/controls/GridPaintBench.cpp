@@ -1,8 +1,9 @@
 // Laying out and painting a grid row whose cell holds a long text (an Assign value of N characters), as when
-// its editor opens, beside the bare QFontMetrics::elidedText of the same text to the same width. The cell shows the start of the text: the
-// paint should cost what the visible part costs, not grow with the text.
+// its editor opens, beside the bare QFontMetrics::elidedText of the same text to the same width. The cell
+// shows the start of the text: the paint should cost what the visible part costs, not grow with the text.
 
-#include "controls/GridListCtrl.h"
+#include "bench/BenchClock.h"
+#include "bench/controls/BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,25 +16,6 @@
 namespace {
 
 constexpr int kColumnWidth = 160;
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class TextRow : public CRowObject {
-  public:
-    QStringList texts;
-};
-
-class TextGrid : public CGridListCtrl {
-  public:
-    bool GetRowTexts(CRowObject* row, QStringList& texts) const override {
-        texts = static_cast<TextRow*>(row)->texts;
-        return true;
-    }
-};
 
 // Words and blanks, as an Assign value of generated text holds them.
 QString LongValue(int characters) {

@@ -1,7 +1,7 @@
 // Reloading a grid of 100,000 six-cell rows (the size of a large result set) beside a table view over a
 // standard item model holding the same texts. Each run reports the heap the filled view holds.
 
-#include "controls/GridListCtrl.h"
+#include "bench/controls/BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +14,17 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kCells = 6;
 
-class TextRow : public CRowObject {
-  public:
-    explicit TextRow(int index) {
-        for (int cell = 0; cell < kCells; ++cell)
-            texts << QStringLiteral("row %1 cell %2").arg(index).arg(cell);
-    }
-    QStringList texts;
-};
-
-class TextGrid : public CGridListCtrl {
-  public:
-    bool GetRowTexts(CRowObject* row, QStringList& texts) const override {
-        texts = static_cast<TextRow*>(row)->texts;
-        return true;
-    }
-};
+TextRow* NumberedRow(int index) {
+    auto* row = new TextRow;
+    for (int cell = 0; cell < kCells; ++cell)
+        row->texts << QStringLiteral("row %1 cell %2").arg(index).arg(cell);
+    return row;
+}
 
 const RowObjectList& Rows() {
     static const RowObjectList rows = [] {
         RowObjectList list;
-        for (int index = 0; index < kRows; ++index) list << new TextRow(index);
+        for (int index = 0; index < kRows; ++index) list << NumberedRow(index);
         return list;
     }();
     return rows;

@@ -2,8 +2,9 @@
 // editing component's own HTML lexer on the same text in the same run. Each benchmark reports our time
 // as its own and the stock lexer's time and the ratio (ours / stock) as counters.
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchClock.h"
 
+#include <benchmark/benchmark.h>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -47,12 +48,6 @@ struct Editors {
     CSyntaxColorEdit ours;
     QsciLexerHTML stockLexer;
 };
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void ColourWholePage(benchmark::State& state, std::string_view top) {
     Editors editors(GeneratedPage(top));

@@ -4,6 +4,7 @@
 // thread). 16 and 64 files of 1 MiB each. Then the same over many small files, 2,500 to 20,000, beside a
 // bare hash of their paths: the least work per file the UI thread can do.
 
+#include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "editors/FindDialog.h"
 #include "editors/ProjectScan.h"
@@ -26,18 +27,6 @@
 namespace {
 
 constexpr qsizetype kFileBytes = 1 << 20;
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A stretch of the UI thread: its wall time, and its CPU time, which a loaded machine's other work leaves
 // out.

@@ -4,6 +4,7 @@
 // pane's time per lookup stays flat while the walk's grows with the project.
 
 #include "ProjectFileHeader.h"
+#include "bench/BenchClock.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
@@ -22,12 +23,6 @@ QByteArray FlatProject(int files) {
         bytes += "#Begin Source File\r\nSOURCE=:page" + QByteArray::number(number) +
                  ".htm\r\n#End Source File\r\n";
     return bytes + '\0';
-}
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The peer: the item of the path found by going through the items in order.

@@ -2,6 +2,7 @@
 // bytes wait for the editor, read off the UI thread, beside the same file read in one piece on the UI thread
 // as it was before. 16 and 64 MiB. Filling the editor with the bytes is not part of either.
 
+#include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "editors/TextEditDocument.h"
 #include "platform/BackgroundWork.h"
@@ -15,12 +16,6 @@
 #include <memory>
 
 namespace {
-
-double Seconds(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 QString WriteFile(qsizetype bytes) {
     const QString path = QString::fromStdString(PrivateBenchFolder() + "/large.htm");

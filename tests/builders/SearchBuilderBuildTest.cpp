@@ -370,6 +370,19 @@ class SearchGroupDatabaseTest : public SearchGroupFixture,
             *source,
             QString::fromLatin1(statement).replace("%1", postgres ? "builders." : "").toStdString().c_str());
     }
+    // Builds the group with one join of the two tables on a column of that name in both.
+    bool BuildJoined(const QString& left, const QString& right, const char* column) {
+        CJoinInfo join;
+        join.SetLeftTable(left);
+        join.SetLeftColumn(column);
+        join.SetRightTable(right);
+        join.SetRightColumn(column);
+        CJoinCriteriaArray joins, none;
+        JoinRecord record{};
+        WriteJoinRecord(join, record);
+        joins.Add(record);
+        return CSearchGroupBuilder(nullptr, builder, *group).Build(joins, none);
+    }
     template <class Specification>
     Specification& Generated(const char* name) {
         CActionItem* item = Find(name);
@@ -393,16 +406,7 @@ TEST_P(SearchGroupDatabaseTest, GeneratedListUpdateAndDeleteReachTheirRows) {
     AddCatalogColumn(builder.detailsInfo, "orders", "status")->allowUpdate = 1;
     builder.detailsInfo.allowDelete = 1;
     builder.detailsInfo.deleteTable = orders;
-    CJoinInfo join;
-    join.SetLeftTable(customers);
-    join.SetLeftColumn("customer_id");
-    join.SetRightTable(orders);
-    join.SetRightColumn("customer_id");
-    CJoinCriteriaArray joins, none;
-    JoinRecord record{};
-    WriteJoinRecord(join, record);
-    joins.Add(record);
-    ASSERT_TRUE(CSearchGroupBuilder(nullptr, builder, *group).Build(joins, none));
+    ASSERT_TRUE(BuildJoined(customers, orders, "customer_id"));
 
     GeneratorContext context;
     context.tags["<@ARG customers_name>"] = "B";
@@ -451,13 +455,12 @@ TEST_P(SearchGroupDatabaseTest, UpdateOfAColumnStoredWithoutOwnerKeepsItsKey) {
 // finds one record by the list's keys; both run and return their rows.
 TEST_P(SearchGroupDatabaseTest, TablesOfTheDefaultOwnerBuildStatementsThatRun) {
     const char* owner = postgres ? "public." : "";
-    const auto run = [&](const char* statement) {
-        Run(QString::fromLatin1(statement).replace("%2", owner));
-    };
+    const auto run = [&](const char* statement) { Run(QString::fromLatin1(statement).replace("%2", owner)); };
     run("DROP TABLE IF EXISTS %2bestellungen");
     run("DROP TABLE IF EXISTS %2kunden");
     run("CREATE TABLE %2kunden (kunden_id INTEGER PRIMARY KEY, name VARCHAR(60))");
-    run("CREATE TABLE %2bestellungen (bestell_id INTEGER PRIMARY KEY, kunden_id INTEGER, status VARCHAR(20))");
+    run("CREATE TABLE %2bestellungen (bestell_id INTEGER PRIMARY KEY, kunden_id INTEGER, status "
+        "VARCHAR(20))");
     run("INSERT INTO %2kunden VALUES (1,'Amsel'),(2,'Birke')");
     run("INSERT INTO %2bestellungen VALUES (10,1,'offen'),(11,2,'versandt'),(12,2,'offen')");
     catalog.tables.clear();
@@ -471,16 +474,7 @@ TEST_P(SearchGroupDatabaseTest, TablesOfTheDefaultOwnerBuildStatementsThatRun) {
     AddCatalogColumn(builder.recordsInfo, "bestellungen", "status");
     builder.detailsInfo.SetTables({bestellungen});
     AddCatalogColumn(builder.detailsInfo, "bestellungen", "status");
-    CJoinInfo join;
-    join.SetLeftTable(bestellungen);
-    join.SetLeftColumn("kunden_id");
-    join.SetRightTable(kunden);
-    join.SetRightColumn("kunden_id");
-    CJoinCriteriaArray joins, none;
-    JoinRecord record{};
-    WriteJoinRecord(join, record);
-    joins.Add(record);
-    ASSERT_TRUE(CSearchGroupBuilder(nullptr, builder, *group).Build(joins, none));
+    ASSERT_TRUE(BuildJoined(bestellungen, kunden, "kunden_id"));
 
     GeneratorContext context;
     context.tags["<@ARG kunden_name>"] = "Bi";
