@@ -8,9 +8,9 @@
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
 #include "platform/PopupMenu.h"
-#include "shell/MainFrame.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ const ActionTypeInfo* ActionTypeOfTool(int32_t tool) {
 }  // namespace
 
 int32_t CActionTreeCtrl::CurrentTool() {
-    const CMainFrame* frame = CMainFrame::Instance();
+    const IMainWindowServices* frame = GetMainWindowServices();
     return frame != nullptr ? frame->CurrentTool() : int32_t(AppIds::ID_TOOL_SELECT);
 }
 

@@ -16,9 +16,9 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QHash>
@@ -103,7 +103,7 @@ QTreeWidgetItem* CActionTreeCtrl::InsertNewItemAt(DropPlace target, CActionItem*
     if (openFlag == 1) PostWindowMessage(parentWidget(), WM_OPEN_SELECTED_ACTION, 0, 0);
     NotifyModified();
     MarkAncestorsChanged(node);
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetCurrentTool(AppIds::ID_TOOL_SELECT);
+    if (IMainWindowServices* frame = GetMainWindowServices()) frame->SetCurrentTool(AppIds::ID_TOOL_SELECT);
     setFocus();
     return node;
 }

@@ -19,7 +19,6 @@
 #include "shell/ActionPropertyPages.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/ChildFrames.h"
-#include "shell/MainFrame.h"
 #include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
@@ -27,6 +26,7 @@
 #include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -103,7 +103,7 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
         CommandTarget::OnUpdate(id, [](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr); });
     OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
-        CMainFrame* frame = CMainFrame::Instance();
+        IMainWindowServices* frame = GetMainWindowServices();
         ui.SetCheck(frame && frame->IsPropertiesBarVisible() ? 1 : 0);
     });
 }
@@ -344,7 +344,7 @@ void CActionWindow::AddPropertyPages(QList<CPropertyDlgPage*>& pages) {
 
 void CActionWindow::ShowProperties() {
     if (SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES) == 1) return;
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (!frame) return;
     QList<CPropertyDlgPage*> pages;
     AddPropertyPages(pages);
@@ -352,7 +352,7 @@ void CActionWindow::ShowProperties() {
 }
 
 void CActionWindow::RefreshPropertiesBar() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (!frame || !frame->IsPropertiesBarVisible()) return;
     QList<CPropertyDlgPage*> pages;
     AddPropertyPages(pages);
@@ -500,7 +500,7 @@ void CActionWindow::OnClosing() {
     if (closed_) return;
     closed_ = true;
     // The hidden bar may still hold this window's pages.
-    if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->IsPropertiesBarVisible())
+    if (IMainWindowServices* frame = GetMainWindowServices(); frame && !frame->IsPropertiesBarVisible())
         frame->RemoveAllPropertyPages();
     if (item_) {
         if (MdiChildFrame* frame = ParentFrame()) item_->editorFrameRect = frame->geometry();

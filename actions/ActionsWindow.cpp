@@ -27,7 +27,7 @@
 
 #include "platform/MdiChildFrame.h"
 #include "platform/resources/FrameworkIds.h"
-#include "shell/MainFrame.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,7 +118,7 @@ void CActionsWindow::RegisterCommands() {
             SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES);
     });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [this](CommandUI& ui) {
-        CMainFrame* frame = CMainFrame::Instance();
+        IMainWindowServices* frame = GetMainWindowServices();
         ui.SetCheck(frame != nullptr && frame->IsPropertiesBarVisible() ? 1 : 0);
         ui.Enable(CanShowProperties());
     });

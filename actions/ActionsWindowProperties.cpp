@@ -15,10 +15,10 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionPropertyPages.h"
 #include "shell/FilePropertyPages.h"
-#include "shell/MainFrame.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ bool IsFileGeneralText(int32_t property) {
     return property >= document_property::kTitle && property < document_property::kComment;
 }
 
-CMainFrame* Frame() {
-    return CMainFrame::Instance();
+IMainWindowServices* Frame() {
+    return GetMainWindowServices();
 }
 
 // Whether two texts are the same with their line ends compared as CR, whichever form each uses.

@@ -11,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OwnedDialog.h"
 #include "platform/Registry.h"
-#include "shell/MainFrame.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -682,7 +682,7 @@ int CDataSourceView::EnsureLogin(const QString& name, uint32_t kind, CDSPref& de
 // ---- Properties bar ----
 
 void CDataSourceView::ShowSelectionProperties() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr || !frame->IsPropertiesBarVisible()) return;
     const QList<QTreeWidgetItem*> selected = SelectedInTreeOrder();
     if (selected.size() > 1) return;

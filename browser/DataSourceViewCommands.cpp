@@ -10,8 +10,8 @@
 #include "controls/DragProtocol.h"
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
-#include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -36,7 +36,7 @@ void CDataSourceView::RegisterCommands() {
     });
     OnCommand(ID_VIEW_PROPERTIES, [this] { OnProperties(); });
     OnUpdate(ID_VIEW_PROPERTIES, [this](CommandUI& ui) {
-        const CMainFrame* frame = CMainFrame::Instance();
+        const IMainWindowServices* frame = GetMainWindowServices();
         const bool visible = frame != nullptr && frame->IsPropertiesBarVisible();
         ui.SetCheck(visible ? 1 : 0);
         ui.Enable(visible || PropertiesEnabledBySelection());
@@ -77,7 +77,7 @@ bool CDataSourceView::GetCommandCheck(CommandId id) const {
         return column != nullptr && column->IsPrimaryKey();
     }
     if (id == ID_VIEW_PROPERTIES) {
-        const CMainFrame* frame = CMainFrame::Instance();
+        const IMainWindowServices* frame = GetMainWindowServices();
         return frame != nullptr && frame->IsPropertiesBarVisible();
     }
     return false;
@@ -231,7 +231,7 @@ void CDataSourceView::OnPrimaryKey() {
 // ---- Properties ----
 
 void CDataSourceView::OnProperties() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr) return;
     const QList<QTreeWidgetItem*> selected = SelectedInTreeOrder();
     QTreeWidgetItem* first = selected.value(0);

@@ -7,9 +7,9 @@
 #include "controls/DragProtocol.h"
 #include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
-#include "shell/MainFrame.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -206,7 +206,7 @@ QList<CPropertyDlgPage*> CAssignGridListCtrl::PagesOf(const CAssignItem& item) c
 void CAssignGridListCtrl::ShowItemProperties(int row) {
     if (row < 0) row = GetSelectedRow();
     CAssignItem* item = ItemAt(row);
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (item == nullptr || frame == nullptr) return;
     const bool editable = IsEditable();
     pages_->general->SetItem(item, this);
@@ -219,7 +219,7 @@ void CAssignGridListCtrl::ShowItemProperties(int row) {
 
 void CAssignGridListCtrl::OnSelectionChanged() {
     const QList<int> selected = SelectedRows();
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (selected.size() == 1) {
         ShowItemProperties(selected.first());
     } else if (!selected.isEmpty()) {
@@ -383,7 +383,7 @@ bool CAssignGridListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARA
     switch (message) {
         case WM_QUERY_OWN_PROPERTIES: {
             answer = 1;
-            CMainFrame* frame = CMainFrame::Instance();
+            IMainWindowServices* frame = GetMainWindowServices();
             if (frame == nullptr) return true;
             CAssignItem* item = ItemAt(GetSelectedRow());
             if (item == nullptr) {

@@ -5,11 +5,11 @@
 #include "platform/Clipboard.h"
 #include "platform/OwnedDialog.h"
 #include "platform/PopupMenu.h"
-#include "shell/MainFrame.h"
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -114,7 +114,7 @@ CSmartEdit::CSmartEdit(QPlainTextEdit* field) : QObject(field), textEdit_(field)
 
 CSmartEdit::~CSmartEdit() {
     if (registered_ && IsMultiLine()) {
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->UnregisterWordWrapNotify(this);
+        if (IMainWindowServices* frame = GetMainWindowServices()) frame->UnregisterWordWrapNotify(this);
     }
 }
 
@@ -145,7 +145,7 @@ bool CSmartEdit::RegisterWithFrame() {
     if (registered_) return false;
     registered_ = true;
     if (IsMultiLine()) {
-        if (CMainFrame* frame = CMainFrame::Instance()) {
+        if (IMainWindowServices* frame = GetMainWindowServices()) {
             ApplyWordWrap(frame->IsWordWrapOn());
             frame->RegisterWordWrapNotify(this);
         }

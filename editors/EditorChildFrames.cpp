@@ -19,12 +19,12 @@
 #include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/ChildFrames.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ApplicationServices.h"
+#include "shell/services/MainWindowServices.h"
 #include "shell/services/SnippetServices.h"
 
 using namespace EditorIds;
@@ -75,7 +75,8 @@ void CMDIChildTextEditWnd::closeEvent(QCloseEvent* event) {
     if (document != nullptr) document->OnFrameClose();
     MdiChildFrame::closeEvent(event);
     if (event->isAccepted() && !path.isEmpty())
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->NotifyProjectTextViewOpened(path, nullptr);
+        if (IMainWindowServices* frame = GetMainWindowServices())
+            frame->NotifyProjectTextViewOpened(path, nullptr);
 }
 
 std::vector<int32_t> HtmlPagesOfType(int32_t actionType, int32_t pageId) {
@@ -244,13 +245,13 @@ void CMDIChildHTMLWnd::OnMDIActivate(bool active, MdiChildFrame* other) {
 }
 
 void CMDIChildHTMLWnd::RefreshPropertiesBar() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (item_ != nullptr && frame != nullptr && frame->IsPropertiesBarVisible())
         frame->SetPropertiesPage(PreparedActionPage(), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
 }
 
 void CMDIChildHTMLWnd::OnProperties() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr || frame->IsPropertiesBarVisible()) return;
     frame->ShowPropertiesPage(PreparedActionPage(), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
 }

@@ -9,10 +9,10 @@
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/Registry.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/MainWindowServices.h"
 #include "shell/services/ProjectServices.h"
 
 #include <QCheckBox>
@@ -158,7 +158,7 @@ void CFindDialog::OnInitDialog() {
     RestorePosition();
     ResetSearch();
     lastShownWindow_ = nullptr;
-    if (CMainFrame* frame = CMainFrame::Instance()) findText_ = frame->FindText();
+    if (IMainWindowServices* frame = GetMainWindowServices()) findText_ = frame->FindText();
     const bool projectFiles = ProjectHasFiles();
     projectRadio_->setEnabled(projectFiles);
     if (const QString name = FileName(); !name.isEmpty()) {
@@ -228,7 +228,7 @@ void CFindDialog::OnFindTextChanged() {
     // A search under way looks for the old text.
     if (engineLent_) StopProjectWork();
     findNextButton_->setEnabled(!findEdit_->text().isEmpty());
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetFindText(findEdit_->text());
+    if (IMainWindowServices* frame = GetMainWindowServices()) frame->SetFindText(findEdit_->text());
     newSearch_ = true;
 }
 

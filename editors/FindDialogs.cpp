@@ -3,7 +3,7 @@
 #include "actions/ActionWindow.h"
 #include "editors/FindDialog.h"
 #include "editors/ReplaceDialog.h"
-#include "shell/MainFrame.h"
+#include "platform/WindowMessages.h"
 
 void CFindDialogs::ApplyScope(CFindDialog& dialog, const FindScope& scope) {
     auto* actionWindow = dynamic_cast<CActionWindow*>(scope.window);
@@ -19,11 +19,11 @@ int CFindDialogs::Run(CFindDialog& dialog, const FindScope& scope, CFindDialog::
 }
 
 int CFindDialogs::RunFind(const FindScope& scope) {
-    CFindDialog dialog(CMainFrame::Instance());
+    CFindDialog dialog(MainWindow());
     return Run(dialog, scope, findOptions_);
 }
 
 int CFindDialogs::RunReplace(const FindScope& scope) {
-    CReplaceDialog dialog(CMainFrame::Instance());
+    CReplaceDialog dialog(MainWindow());
     return Run(dialog, scope, replaceOptions_);
 }

@@ -2,10 +2,10 @@
 
 #include "platform/CommandTarget.h"
 #include "platform/WindowMessages.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/MainWindowServices.h"
 
 CHTMLEditCtrl::CHTMLEditCtrl(int controlId, QWidget* parent) : CTextEditWindow(parent), controlId_(controlId) {}
 
@@ -34,7 +34,7 @@ void CHTMLEditCtrl::InsertMetaTag() {
 }
 
 void CHTMLEditCtrl::OnFind() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr) return;
     if (const QString text = SelectionFirstLine(); !text.isEmpty())
         frame->SetFindText(text);
@@ -42,7 +42,7 @@ void CHTMLEditCtrl::OnFind() {
 }
 
 void CHTMLEditCtrl::OnReplace() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr || !AskEditable()) return;
     if (const QString text = SelectionFirstLine(); !text.isEmpty()) {
         frame->SetFindText(text);

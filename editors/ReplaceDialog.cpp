@@ -17,9 +17,9 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 #include "shell/services/ProjectServices.h"
 
 #include <QElapsedTimer>
@@ -36,7 +36,7 @@
 // Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
 class OutsideChangeCheckOff {
   public:
-    OutsideChangeCheckOff() : frame_(CMainFrame::Instance()) {
+    OutsideChangeCheckOff() : frame_(GetMainWindowServices()) {
         if (frame_ == nullptr) return;
         previous_ = frame_->OutsideChangeCheck();
         frame_->SetOutsideChangeCheck(0);
@@ -48,7 +48,7 @@ class OutsideChangeCheckOff {
     OutsideChangeCheckOff& operator=(const OutsideChangeCheckOff&) = delete;
 
   private:
-    CMainFrame* frame_;
+    IMainWindowServices* frame_;
     int32_t previous_ = 1;
 };
 
@@ -98,7 +98,7 @@ CReplaceDialog::CReplaceDialog(QWidget* parent) : CFindDialog(EditorIds::IDD_REP
 CReplaceDialog::~CReplaceDialog() = default;
 
 void CReplaceDialog::OnInitDialog() {
-    if (CMainFrame* frame = CMainFrame::Instance()) replaceText_ = frame->ReplaceFindText();
+    if (IMainWindowServices* frame = GetMainWindowServices()) replaceText_ = frame->ReplaceFindText();
     CFindDialog::OnInitDialog();
 }
 
@@ -115,7 +115,7 @@ void CReplaceDialog::OnFound() {
 }
 
 void CReplaceDialog::OnReplaceTextChanged() {
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetReplaceFindText(replaceEdit_->text());
+    if (IMainWindowServices* frame = GetMainWindowServices()) frame->SetReplaceFindText(replaceEdit_->text());
 }
 
 CVessaDocument* CReplaceDialog::DocumentToChange() const {

@@ -15,8 +15,8 @@
 #include "shell/EditorRegistryValues.h"
 #include "shell/FileDigest.h"
 #include "shell/FixedPitchFont.h"
-#include "shell/MainFrame.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/MainWindowServices.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ CSyntaxColorEdit::~CSyntaxColorEdit() {
 
 void CSyntaxColorEdit::InitializeColoring(QsciScintilla* editWindow) {
     editWindow_ = editWindow;
-    const CMainFrame* frame = CMainFrame::Instance();
+    const IMainWindowServices* frame = GetMainWindowServices();
     editWindow_->setWrapMode(frame != nullptr && frame->IsWordWrapOn() ? QsciScintilla::WrapWord
                                                                        : QsciScintilla::WrapNone);
     for (int slot = 0; slot < kColourCount; ++slot) colours_[slot] = FromColourValue(kInitialColours[slot]);

@@ -19,9 +19,9 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
-#include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/MainWindowServices.h"
 
 using namespace AppIds;
 
@@ -102,7 +102,7 @@ void CTextEditView::OnInitialUpdate() {
         } else {
             ShowReadText(*document);
         }
-        if (CMainFrame* frame = CMainFrame::Instance())
+        if (IMainWindowServices* frame = GetMainWindowServices())
             frame->NotifyProjectTextViewOpened(document->PathName(), this);
     }
     InitializeColoring(editor_);
@@ -204,14 +204,14 @@ void CTextEditView::InsertMetaTag() {
 }
 
 void CTextEditView::OnFind() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr) return;
     if (const QString text = editor_->SelectionFirstLine(); !text.isEmpty()) frame->SetFindText(text);
     frame->OpenFindDialog(FindScope{this, editor_, GetTextDocument()});
 }
 
 void CTextEditView::OnReplace() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (frame == nullptr || !CanEdit()) return;
     if (const QString text = editor_->SelectionFirstLine(); !text.isEmpty()) {
         frame->SetFindText(text);

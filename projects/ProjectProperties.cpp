@@ -10,9 +10,9 @@
 #include "platform/ModelText.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
-#include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +126,7 @@ QString CProjectView::PropertiesCaption(QTreeWidgetItem* item) const {
 }
 
 void CProjectView::ShowPropertyPages() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (!frame) return;
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (selected.size() > 1 || frame->IsPropertiesBarVisible()) {
@@ -142,7 +142,7 @@ void CProjectView::ShowPropertyPages() {
 }
 
 void CProjectView::RefreshPropertyPages() {
-    CMainFrame* frame = CMainFrame::Instance();
+    IMainWindowServices* frame = GetMainWindowServices();
     if (!frame || !frame->IsPropertiesBarVisible()) return;
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     QList<CPropertyDlgPage*> pages;

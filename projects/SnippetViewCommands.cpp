@@ -7,20 +7,19 @@
 #include "platform/Clipboard.h"
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnedDialog.h"
 #include "projects/NewSnippetDialog.h"
 #include "projects/SnippetProperties.h"
 #include "projects/resources/SnippetIds.h"
-#include "shell/MainFrame.h"
-#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ApplicationServices.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDockWidget>
 #include <QHash>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -74,8 +73,8 @@ QStringList FolderEntries(const QString& path) {
     return names;
 }
 
-CMainFrame* MainFrame() {
-    return CMainFrame::Instance();
+IMainWindowServices* MainFrame() {
+    return GetMainWindowServices();
 }
 
 }  // namespace
@@ -131,7 +130,8 @@ void CSnippetView::OpenSnippet(QTreeWidgetItem* item) {
     if (snippet == nullptr || snippet->GetFilePath().isEmpty()) return;
     UpdateLocationText(*snippet);
     if (View* open = snippet->GetOpenView()) {
-        if (MainFrame() && open->ParentFrame()) MainFrame()->MDIActivate(open->ParentFrame());
+        if (MdiFrameWindow* main = MainMdiFrame(); main && open->ParentFrame())
+            main->MDIActivate(open->ParentFrame());
         return;
     }
     IApplicationServices* application = GetApplicationServices();
@@ -146,7 +146,7 @@ void CSnippetView::OpenSnippet(QTreeWidgetItem* item) {
 }
 
 QWidget* CSnippetView::ActiveEditorView() const {
-    CMainFrame* main = MainFrame();
+    MdiFrameWindow* main = MainMdiFrame();
     MdiChildFrame* frame = main != nullptr ? main->ActiveChild() : nullptr;
     View* view = frame != nullptr ? frame->GetActiveView() : nullptr;
     auto* target = dynamic_cast<ISnippetTargetView*>(view);
@@ -267,14 +267,7 @@ bool CSnippetView::DeleteFolderContent(const QString& path) {
 // ---- new folders and snippets ----
 
 void CSnippetView::EnsurePaneShown() {
-    CMainFrame* main = MainFrame();
-    if (main == nullptr) return;
-    if (main->WorkspaceBar() && !main->WorkspaceBar()->isVisible())
-        main->SetBarVisible(main->WorkspaceBar(), true);
-    if (CWorkspaceWnd* workspace = main->Workspace()) {
-        workspace->EnableTab(WorkspaceTreeKind::Snippets, true);
-        workspace->ActivateTab(WorkspaceTreeKind::Snippets);
-    }
+    if (IMainWindowServices* main = MainFrame()) main->ShowWorkspaceTab(WorkspaceTreeKind::Snippets);
 }
 
 void CSnippetView::OnNewFolder() {
@@ -448,7 +441,7 @@ CSnippetFolderProperties* CSnippetView::FolderPage() const {
 }
 
 void CSnippetView::ShowProperties(bool toggle) {
-    CMainFrame* main = MainFrame();
+    IMainWindowServices* main = MainFrame();
     if (main == nullptr) return;
     if (GetSelectedCount() != 1) {
         if (toggle)
@@ -476,7 +469,7 @@ void CSnippetView::ShowProperties(bool toggle) {
 }
 
 void CSnippetView::OnSelectionChanged() {
-    CMainFrame* main = MainFrame();
+    IMainWindowServices* main = MainFrame();
     if (suppressProperties_ || main == nullptr || !main->IsPropertiesBarVisible()) return;
     ShowProperties(false);
 }

@@ -9,13 +9,13 @@
 #include "projects/SourceControl.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/FileDigest.h"
-#include "shell/MainFrame.h"
 #include "shell/Profile.h"
 #include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/ApplicationServices.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -551,7 +551,7 @@ int CSourceControlCommands::RefreshProjectSourceStatus() {
 }
 
 void CSourceControlCommands::AfterSourceControlCommand(const QStringList& files, bool reload) {
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->CheckForOutsideChanges(reload, &files);
+    if (IMainWindowServices* frame = GetMainWindowServices()) frame->CheckForOutsideChanges(reload, &files);
     if (CProjectView* view = projectView_())
         for (const QString& file : files) view->RefreshItemStatus(file);
 }

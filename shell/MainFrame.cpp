@@ -167,6 +167,14 @@ CWorkspaceWnd* CMainFrame::Workspace() const {
     return workspaceBar_ ? dynamic_cast<CWorkspaceWnd*>(workspaceBar_->widget()) : nullptr;
 }
 
+void CMainFrame::ShowWorkspaceTab(WorkspaceTreeKind kind) {
+    if (workspaceBar_ && !workspaceBar_->isVisible()) workspaceBar_->show();
+    if (CWorkspaceWnd* workspace = Workspace()) {
+        workspace->EnableTab(kind, true);
+        workspace->ActivateTab(kind);
+    }
+}
+
 void CMainFrame::OnUpdateFrameMenu() {
     DocTemplate* docTemplate = ActiveChild() ? ActiveChild()->Template() : nullptr;
     // Word Wrap is offered only by the windows that edit wrapping texts.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MdiFrameWindow.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,7 +36,7 @@ class QDockWidget;
 // the Workspace bar and the floating Properties bar. It keeps the window layout per user, closes the
 // source-control connection when the program ends, and asks about files changed by other programs when
 // the program becomes active again.
-class CMainFrame : public MdiFrameWindow {
+class CMainFrame : public MdiFrameWindow, public IMainWindowServices {
   public:
     CMainFrame();
     ~CMainFrame() override;
@@ -75,12 +76,12 @@ class CMainFrame : public MdiFrameWindow {
     void SaveWindowLayout() const;
     // Asks about every document whose file changed on disk (and, with offerModified, every modified one)
     // whose path is in the list (every path when none is given), reloading those the user wants.
-    void CheckForOutsideChanges(bool offerModified, const QStringList* paths = nullptr);
+    void CheckForOutsideChanges(bool offerModified, const QStringList* paths = nullptr) override;
     // While 0 the check does nothing (a rewrite of many files in progress).
-    void SetOutsideChangeCheck(int32_t on) { outsideChangeCheck_ = on; }
-    int32_t OutsideChangeCheck() const { return outsideChangeCheck_; }
+    void SetOutsideChangeCheck(int32_t on) override { outsideChangeCheck_ = on; }
+    int32_t OutsideChangeCheck() const override { return outsideChangeCheck_; }
 
-    bool IsWordWrapOn() const { return wordWrap_ == 1; }
+    bool IsWordWrapOn() const override { return wordWrap_ == 1; }
     // The Project pane and its hooks (MainFrameProjects.cpp); the hooks do nothing while the pane is no tab.
     // The pane, tab or not; null when there is none.
     IProjectView* GetProjectView() const;
@@ -89,7 +90,7 @@ class CMainFrame : public MdiFrameWindow {
     // An application-file window now shows the path (null: none any more).
     void NotifyProjectWindowOpened(const QString& path, IActionsWindow* window, CWinQueryDocument* document);
     // A text view now shows the path (null: no view shows it any more); the project tree marks its item.
-    void NotifyProjectTextViewOpened(const QString& path, QWidget* view);
+    void NotifyProjectTextViewOpened(const QString& path, QWidget* view) override;
     // A file saved for the first time: the user may add it to the project, which is then written.
     void AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView);
     void AttachOpenDocumentsToProject();
@@ -106,45 +107,46 @@ class CMainFrame : public MdiFrameWindow {
     QToolBar* FindToolBar(ToolBarKind kind) const;
     void ToggleToolBar(ToolBarKind kind);
     bool IsToolBarVisible(ToolBarKind kind) const;
-    bool IsPropertiesBarVisible() const;
+    bool IsPropertiesBarVisible() const override;
     // The first showing floats the bar at (100, 100); later ones keep where the user left it.
-    void ShowPropertiesBar(bool show);
+    void ShowPropertiesBar(bool show) override;
     void SetBarVisible(QWidget* bar, bool show);
-    void TogglePropertiesBar();
+    void TogglePropertiesBar() override;
     // Properties bar: pages of the caller's selection under a caption. The Show forms toggle the bar and
     // set the pages when it is then visible; the Set forms change only a visible bar. The pages stay the
     // caller's, which must clear the bar before it destroys them.
-    void ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption);
-    void SetPropertiesPage(CPropertyDlgPage* page, const QString& caption);
-    void ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
-    void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
-    void ClearPropertiesPages();
-    void RemoveAllPropertyPages();
+    void ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption) override;
+    void SetPropertiesPage(CPropertyDlgPage* page, const QString& caption) override;
+    void ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) override;
+    void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) override;
+    void ClearPropertiesPages() override;
+    void RemoveAllPropertyPages() override;
     // The bar's sheet, made when the bar first shows or this first asks for it.
     CPropertyDlg* PropertiesDialog();
     // False when the listener is already registered.
-    bool RegisterWordWrapNotify(IWordWrapNotify* listener);
+    bool RegisterWordWrapNotify(IWordWrapNotify* listener) override;
     // False when the listener was not registered.
-    bool UnregisterWordWrapNotify(IWordWrapNotify* listener);
+    bool UnregisterWordWrapNotify(IWordWrapNotify* listener) override;
     // The find and replace texts keep only the first line of what they are given.
-    void SetFindText(const QString& text);
-    const QString& FindText() const { return findText_; }
-    void SetReplaceFindText(const QString& text);
-    const QString& ReplaceFindText() const { return replaceText_; }
+    void SetFindText(const QString& text) override;
+    const QString& FindText() const override { return findText_; }
+    void SetReplaceFindText(const QString& text) override;
+    const QString& ReplaceFindText() const override { return replaceText_; }
     // Runs the Find or Replace dialog over the scope; 0 when it does not run (nothing to search: an empty
     // scope without project files; no dialogs installed; or for Replace a document that may not be
     // modified).
-    int OpenFindDialog(const FindScope& scope);
-    int OpenReplaceDialog(const FindScope& scope);
-    void SetCurrentTool(CommandId id) { currentTool_ = int32_t(id); }
+    int OpenFindDialog(const FindScope& scope) override;
+    int OpenReplaceDialog(const FindScope& scope) override;
+    void SetCurrentTool(CommandId id) override { currentTool_ = int32_t(id); }
     // The Workspace bar, when it holds the focus, sees a command before the active window.
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
-    int32_t CurrentTool() const { return currentTool_; }
+    int32_t CurrentTool() const override { return currentTool_; }
     // The Actions palette's prototype for the current tool; null while the tool is Select or without palette.
     IActionItem* GetCurrentToolEntry() const;
     QDockWidget* WorkspaceBar() const { return workspaceBar_; }
     // The trees of the Workspace bar.
     CWorkspaceWnd* Workspace() const;
+    void ShowWorkspaceTab(WorkspaceTreeKind kind) override;
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
 
   protected:

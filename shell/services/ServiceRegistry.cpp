@@ -1,12 +1,16 @@
 // The implementations the program hands to the shell at start-up.
 
 #include "platform/Application.h"
+#include "platform/WindowMessages.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ApplicationServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/FormatServices.h"
+#include "shell/services/MainWindowServices.h"
 #include "shell/services/ProjectServices.h"
 #include "shell/services/SnippetServices.h"
+
+#include <QWidget>
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
@@ -54,4 +58,8 @@ ISnippetView* ApplicationSnippetView() {
 
 IApplicationServices* GetApplicationServices() {
     return dynamic_cast<IApplicationServices*>(Application::Instance());
+}
+
+IMainWindowServices* GetMainWindowServices() {
+    return dynamic_cast<IMainWindowServices*>(MainWindow());
 }

@@ -12,6 +12,7 @@
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
 #include "model/specs/SearchSpecification.h"
+#include "platform/Bars.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "projects/NewSnippetDialog.h"
@@ -22,10 +23,12 @@
 #include "projects/resources/SnippetIds.h"
 #include "shell/DocTemplates.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -469,6 +472,17 @@ TEST_F(SnippetsInAppTest, MainFrameMakesFoldersInTheSnippetTree) {
     ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER).Enabled());
     ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));
     EXPECT_TRUE(QFileInfo(Folder() + "/vessa3/My Snippets/Untitled").isDir());
+}
+
+// The new folder is made where the user sees it: a hidden Workspace bar shows, with the Snippets tab enabled.
+TEST_F(SnippetsInAppTest, NewFolderBringsTheSnippetsTabForward) {
+    CWorkspaceWnd* workspace = frame_->Workspace();
+    ASSERT_NE(workspace, nullptr);
+    workspace->EnableTab(WorkspaceTreeKind::Snippets, false);
+    frame_->WorkspaceBar()->hide();
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));
+    EXPECT_FALSE(frame_->WorkspaceBar()->isHidden());
+    EXPECT_TRUE(workspace->Tabs()->IsTabEnabled(workspace->Tabs()->currentIndex()));
 }
 
 // The HTML windows of an application file with a Search and a Delete action, both with select lists.

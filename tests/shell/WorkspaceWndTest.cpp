@@ -3,6 +3,7 @@
 #include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -307,6 +308,23 @@ TEST_F(WorkspaceInFrameTest, TheDataSourceAndSnippetTreesAreMadeOnceTheWindowSho
     EXPECT_EQ(bar->ActiveTree(), bar->Tree(WorkspaceTreeKind::Snippets));
     EXPECT_TRUE(bar->ActiveTree()->Widget()->isVisible());
     EXPECT_EQ(bar->Tabs()->count(), 2);
+}
+
+// A pane that makes something new shows it: the hidden bar comes back with the pane's tab enabled and in front.
+TEST_F(WorkspaceInFrameTest, ShowingATabBringsBackTheBarWithTheTabEnabledInFront) {
+    CWorkspaceWnd* bar = frame_->Workspace();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return bar->StandingTreesMade(); }));
+    ASSERT_TRUE(bar->ActivateTab(WorkspaceTreeKind::DataSources));
+    bar->EnableTab(WorkspaceTreeKind::Snippets, false);
+    frame_->WorkspaceBar()->hide();
+
+    IMainWindowServices* mainWindow = GetMainWindowServices();
+    ASSERT_EQ(mainWindow, frame_);
+    mainWindow->ShowWorkspaceTab(WorkspaceTreeKind::Snippets);
+    EXPECT_TRUE(frame_->WorkspaceBar()->isVisible());
+    EXPECT_EQ(bar->ActiveTree(), bar->Tree(WorkspaceTreeKind::Snippets));
+    EXPECT_TRUE(bar->Tabs()->IsTabEnabled(bar->Tabs()->currentIndex()));
 }
 
 TEST_F(WorkspaceInFrameTest, TheFrameOffersCommandsToTheFocusedWorkspaceFirst) {
