@@ -235,9 +235,10 @@ bool ReadsCellsDirectly(const ColumnReferences& references, const Array& array) 
 bool ReadCellDirectly(const Array& array, int32_t row, int32_t column, TEngineRequestContext& request,
                       std::string_view& cell) {
     cell = array.GetCell(row, column);
+    if (cell.find("<@") == std::string_view::npos) return true;
     CText text;
     text.Assign(cell.data(), static_cast<uint32_t>(cell.size()));
-    return cell.find("<@") == std::string_view::npos || !request.IsObjectReference(text);
+    return !request.IsObjectReference(text);
 }
 
 // A @MAP row's value made from its cells; false when a cell needs its tag. Each cell counts as the tag
@@ -333,12 +334,28 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
         }
         if (holds) kept.push_back(row);
     }
-    ResultArray result(request, *bodyText != 0);
+    const uint32_t rows = static_cast<uint32_t>(map ? values.size() : kept.size());
+    if (*bodyText != 0) {
+        // Shown in place, the result is rendered straight from the kept values or the source's kept rows:
+        // an array made only to be shown would write every kept cell once more and touch each source
+        // cell's count twice, memory that outgrows the processor's caches as the rows grow.
+        const uint32_t columns = map ? 1 : source->GetColumns();
+        if (!request.CountArrayCells(uint64_t{rows} * columns)) return false;
+        request.RenderCells(
+            tag, rows, columns,
+            [&](uint32_t row, uint32_t column) -> std::string_view {
+                if (map) return {Chars(values[row - 1]), values[row - 1].GetCharacterCount()};
+                return source->GetCell(kept[row - 1], static_cast<int32_t>(column));
+            },
+            output, htmlEncode);
+        return true;
+    }
+    ResultArray result(request, false);
     if (map) {
-        if (!result.Create(static_cast<uint32_t>(values.size()), 1)) return false;
+        if (!result.Create(rows, 1)) return false;
         for (size_t i = 0; i < values.size(); ++i) result.SetCell(static_cast<int32_t>(i) + 1, 1, values[i]);
     } else {
-        if (!result.Create(static_cast<uint32_t>(kept.size()), source->GetColumns())) return false;
+        if (!result.Create(rows, source->GetColumns())) return false;
         result.CopyRow(0, *source, 0, 0, Columns(*source));
         for (size_t i = 0; i < kept.size(); ++i)
             result.CopyRow(static_cast<int32_t>(i) + 1, *source, kept[i], 0, Columns(*source));
