@@ -241,18 +241,19 @@ bool ReadCellDirectly(const Array& array, int32_t row, int32_t column, TEngineRe
     return !request.IsObjectReference(text);
 }
 
-// A @MAP row's value made from its cells; false when a cell needs its tag. Each cell counts as the tag
-// reading it would.
+// A @MAP row's value made from its cells, put together in scratch and then copied once into value; false
+// when a cell needs its tag. Each cell counts as the tag reading it would.
 bool MapRowDirectly(const ColumnReferences& references, const Array& array, int32_t row,
-                    TEngineRequestContext& request, CText& value) {
-    value = references.texts.front().c_str();
+                    TEngineRequestContext& request, std::string& scratch, CText& value) {
+    scratch = references.texts.front();
     for (size_t i = 0; i < references.columns.size(); ++i) {
         std::string_view cell;
         if (!ReadCellDirectly(array, row, references.columns[i], request, cell)) return false;
         request.CountWork(cell.size());
-        AppendBytes(value, cell);
-        value += references.texts[i + 1].c_str();
+        scratch += cell;
+        scratch += references.texts[i + 1];
     }
+    value.Assign(scratch.data(), static_cast<uint32_t>(scratch.size()));
     return true;
 }
 
@@ -315,20 +316,22 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::string marked;
     const std::optional<TCalcEvaluator::ParsedComparison> comparison =
         !map && direct ? ReadCellComparison(references, cell, marked) : std::nullopt;
+    // Each row's value is made where it stays: a text is copied, not moved, when the list grows.
+    if (map) values.reserve(source->GetRows());
+    std::string scratch;
     for (int32_t row = 1; row <= static_cast<int32_t>(source->GetRows()); ++row) {
-        CText value;
         if (map) {
-            if (!direct || !MapRowDirectly(references, *source, row, request, value)) {
+            CText& value = values.emplace_back();
+            if (!direct || !MapRowDirectly(references, *source, row, request, scratch, value)) {
                 value = SubstituteColumnReferences(references, row - 1, cell);
                 request.ExpandMetaTags(value, -1, 0, 0, 1, 0);
             }
-            values.push_back(value);
             continue;
         }
         bool holds = false;
         if (!comparison ||
             !FilterRowDirectly(*comparison, marked, references, *source, row, *evaluator, request, holds)) {
-            value = SubstituteColumnReferences(references, row - 1, cell);
+            CText value = SubstituteColumnReferences(references, row - 1, cell);
             ExpandCalcExpression(request, value);
             holds = (*evaluator).Evaluate(value) == 0 && !(value == CText("0"));
         }
