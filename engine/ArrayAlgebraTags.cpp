@@ -235,23 +235,25 @@ bool ReadsCellsDirectly(const ColumnReferences& references, const Array& array) 
 bool ReadCellDirectly(const Array& array, int32_t row, int32_t column, TEngineRequestContext& request,
                       std::string_view& cell) {
     cell = array.GetCell(row, column);
+    if (cell.find("<@") == std::string_view::npos) return true;
     CText text;
     text.Assign(cell.data(), static_cast<uint32_t>(cell.size()));
-    return cell.find("<@") == std::string_view::npos || !request.IsObjectReference(text);
+    return !request.IsObjectReference(text);
 }
 
-// A @MAP row's value made from its cells; false when a cell needs its tag. Each cell counts as the tag
-// reading it would.
+// A @MAP row's value made from its cells, put together in scratch and then copied once into value; false
+// when a cell needs its tag. Each cell counts as the tag reading it would.
 bool MapRowDirectly(const ColumnReferences& references, const Array& array, int32_t row,
-                    TEngineRequestContext& request, CText& value) {
-    value = references.texts.front().c_str();
+                    TEngineRequestContext& request, std::string& scratch, CText& value) {
+    scratch = references.texts.front();
     for (size_t i = 0; i < references.columns.size(); ++i) {
         std::string_view cell;
         if (!ReadCellDirectly(array, row, references.columns[i], request, cell)) return false;
         request.CountWork(cell.size());
-        AppendBytes(value, cell);
-        value += references.texts[i + 1].c_str();
+        scratch += cell;
+        scratch += references.texts[i + 1];
     }
+    value.Assign(scratch.data(), static_cast<uint32_t>(scratch.size()));
     return true;
 }
 
@@ -314,31 +316,49 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::string marked;
     const std::optional<TCalcEvaluator::ParsedComparison> comparison =
         !map && direct ? ReadCellComparison(references, cell, marked) : std::nullopt;
+    // Each row's value is made where it stays: a text is copied, not moved, when the list grows.
+    if (map) values.reserve(source->GetRows());
+    std::string scratch;
     for (int32_t row = 1; row <= static_cast<int32_t>(source->GetRows()); ++row) {
-        CText value;
         if (map) {
-            if (!direct || !MapRowDirectly(references, *source, row, request, value)) {
+            CText& value = values.emplace_back();
+            if (!direct || !MapRowDirectly(references, *source, row, request, scratch, value)) {
                 value = SubstituteColumnReferences(references, row - 1, cell);
                 request.ExpandMetaTags(value, -1, 0, 0, 1, 0);
             }
-            values.push_back(value);
             continue;
         }
         bool holds = false;
         if (!comparison ||
             !FilterRowDirectly(*comparison, marked, references, *source, row, *evaluator, request, holds)) {
-            value = SubstituteColumnReferences(references, row - 1, cell);
+            CText value = SubstituteColumnReferences(references, row - 1, cell);
             ExpandCalcExpression(request, value);
             holds = (*evaluator).Evaluate(value) == 0 && !(value == CText("0"));
         }
         if (holds) kept.push_back(row);
     }
-    ResultArray result(request, *bodyText != 0);
+    const uint32_t rows = static_cast<uint32_t>(map ? values.size() : kept.size());
+    if (*bodyText != 0) {
+        // Shown in place, the result is rendered straight from the kept values or the source's kept rows:
+        // an array made only to be shown would write every kept cell once more and touch each source
+        // cell's count twice, memory that outgrows the processor's caches as the rows grow.
+        const uint32_t columns = map ? 1 : source->GetColumns();
+        if (!request.CountArrayCells(uint64_t{rows} * columns)) return false;
+        request.RenderCells(
+            tag, rows, columns,
+            [&](uint32_t row, uint32_t column) -> std::string_view {
+                if (map) return {Chars(values[row - 1]), values[row - 1].GetCharacterCount()};
+                return source->GetCell(kept[row - 1], static_cast<int32_t>(column));
+            },
+            output, htmlEncode);
+        return true;
+    }
+    ResultArray result(request, false);
     if (map) {
-        if (!result.Create(static_cast<uint32_t>(values.size()), 1)) return false;
+        if (!result.Create(rows, 1)) return false;
         for (size_t i = 0; i < values.size(); ++i) result.SetCell(static_cast<int32_t>(i) + 1, 1, values[i]);
     } else {
-        if (!result.Create(static_cast<uint32_t>(kept.size()), source->GetColumns())) return false;
+        if (!result.Create(rows, source->GetColumns())) return false;
         result.CopyRow(0, *source, 0, 0, Columns(*source));
         for (size_t i = 0; i < kept.size(); ++i)
             result.CopyRow(static_cast<int32_t>(i) + 1, *source, kept[i], 0, Columns(*source));
