@@ -5,7 +5,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <semaphore>
 #include <string>
 
 #include "engine/EngineClock.h"
@@ -13,6 +12,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandOffSignal.h"
 #include "engine/RequestScriptHost.h"
 #include "engine/ScriptModule.h"
 #include "model/runtime/VariableServices.h"
@@ -73,8 +73,8 @@ struct JavaScript::Worker {
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread
     // The hand-over, between the thread and the request that leased it.
-    std::binary_semaphore handed{0};
-    std::binary_semaphore done{0};
+    HandOffSignal handed;
+    HandOffSignal done;
     Task* task = nullptr;                // null when handed: the thread ends
     std::atomic<bool> running{false};    // a script is being evaluated
     std::atomic<uint64_t> heapBytes{0};  // what the thread's engine held after its last script
@@ -138,7 +138,7 @@ void JavaScript::End() {
     }
     for (const std::unique_ptr<Worker>& worker : workers_) {
         worker->task = nullptr;
-        worker->handed.release();
+        worker->handed.Post();
         worker->thread.join();
     }
     if (moduleStarted_) module_.Stop();
@@ -191,12 +191,12 @@ void JavaScript::WorkerThread(Worker& worker) {
     changed_.notify_all();
     if (!made) return;
     for (;;) {
-        worker.handed.acquire();
+        worker.handed.Wait();
         if (worker.task == nullptr) break;
         const Task& task = *worker.task;
         RunThere(worker, task.script, task.immediate, task.request, task.askedTicks);
         worker.heapBytes.store(worker.runtime->HeapBytes(), std::memory_order_relaxed);
-        worker.done.release();
+        worker.done.Post();
     }
     // The globals go before the engine context.
     worker.locals.clear();
@@ -236,7 +236,7 @@ void JavaScript::ScriptEnds(Worker& worker) {
 }
 
 JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
-    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    const uint32_t handle = HandleOf(request);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto home = contextHomes_.find(handle);
     return home != contextHomes_.end() ? home->second : nullptr;
@@ -341,8 +341,8 @@ void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& reque
     }
     Task task{script, immediate, request, askedTicks};
     worker->task = &task;
-    worker->handed.release();
-    worker->done.acquire();
+    worker->handed.Post();
+    worker->done.Wait();
     GiveBack(*worker);
 }
 
@@ -373,8 +373,8 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
         if (outerRequest == nullptr) ScriptStarts(worker);
         RequestScriptHost host(request, *this, memoryLimit);
         worker.lentBytes += lent;
-        const bool usable =
-            context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()), host, result);
+        const bool usable = context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()),
+                                              host, result, ownContext == nullptr);
         worker.lentBytes -= lent;
         worker.runningRequest = outerRequest;
         worker.runStartTicks = outerStart;
@@ -394,7 +394,7 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
 // context stays there, and the nested script runs in a context of its own.
 bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) {
     if (worker.runningRequest == nullptr) return false;
-    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    const uint32_t handle = HandleOf(request);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto home = contextHomes_.find(handle);
     return home != contextHomes_.end() && home->second != &worker;
@@ -403,7 +403,7 @@ bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) 
 JavaScript::HeldContext* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request,
                                                   uint32_t& handle, const char*& failure) {
     const CText& localKey = request.GetLocalKey();
-    handle = StoredHandle(localKey);
+    handle = HandleOf(request);
     const auto held = worker.locals.find(handle);
     if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true)) return &held->second;
     handle = 0;
@@ -441,6 +441,7 @@ JavaScript::HeldContext* JavaScript::LocalContext(Worker& worker, TEngineRequest
         ++worker.contexts;
     }
     handle = madeHandle;
+    request.KeptScriptContextHandle().handle = madeHandle;
     HeldContext& local = worker.locals[handle];
     local = {localKey, std::move(made), promise};
     return &local;
@@ -490,6 +491,13 @@ bool JavaScript::RunIsOverTime() {
         return false;
     request.ReportError(engine_status::kScriptTimeout, nullptr);
     return true;
+}
+
+uint32_t JavaScript::HandleOf(TEngineRequestContext& request) {
+    TEngineRequestContext::ScriptContextHandle& kept = request.KeptScriptContextHandle();
+    const CText& localKey = request.GetLocalKey();
+    if (!kept.known || kept.localKey != localKey) kept = {localKey, StoredHandle(localKey), true};
+    return kept.handle;
 }
 
 uint32_t JavaScript::StoredHandle(const CText& localKey) {

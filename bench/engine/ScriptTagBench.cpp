@@ -134,7 +134,7 @@ void ScriptsEvaluatedDirectly(benchmark::State& state) {
     for (auto _ : state) {
         for (int pass = 0; pass < PassesOf(state.range(0)); ++pass)
             for (const char* script : ScriptsOf(state.range(0))) {
-                engine.global->Evaluate(script, host, result);
+                engine.global->Evaluate(script, host, result, false);
                 benchmark::DoNotOptimize(result.data());
             }
     }
