@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <semaphore>
 #include <string>
 
 #include "engine/EngineClock.h"
@@ -12,7 +13,6 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
-#include "engine/HandOffSignal.h"
 #include "engine/RequestScriptHost.h"
 #include "engine/ScriptModule.h"
 #include "model/runtime/VariableServices.h"
@@ -73,8 +73,8 @@ struct JavaScript::Worker {
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread
     // The hand-over, between the thread and the request that leased it.
-    HandOffSignal handed;
-    HandOffSignal done;
+    std::binary_semaphore handed{0};
+    std::binary_semaphore done{0};
     Task* task = nullptr;                // null when handed: the thread ends
     std::atomic<bool> running{false};    // a script is being evaluated
     std::atomic<uint64_t> heapBytes{0};  // what the thread's engine held after its last script
@@ -138,7 +138,7 @@ void JavaScript::End() {
     }
     for (const std::unique_ptr<Worker>& worker : workers_) {
         worker->task = nullptr;
-        worker->handed.Post();
+        worker->handed.release();
         worker->thread.join();
     }
     if (moduleStarted_) module_.Stop();
@@ -191,12 +191,12 @@ void JavaScript::WorkerThread(Worker& worker) {
     changed_.notify_all();
     if (!made) return;
     for (;;) {
-        worker.handed.Wait();
+        worker.handed.acquire();
         if (worker.task == nullptr) break;
         const Task& task = *worker.task;
         RunThere(worker, task.script, task.immediate, task.request, task.askedTicks);
         worker.heapBytes.store(worker.runtime->HeapBytes(), std::memory_order_relaxed);
-        worker.done.Post();
+        worker.done.release();
     }
     // The globals go before the engine context.
     worker.locals.clear();
@@ -341,8 +341,8 @@ void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& reque
     }
     Task task{script, immediate, request, askedTicks};
     worker->task = &task;
-    worker->handed.Post();
-    worker->done.Wait();
+    worker->handed.release();
+    worker->done.acquire();
     GiveBack(*worker);
 }
 
