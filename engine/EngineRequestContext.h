@@ -366,6 +366,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Runs script in the scope "immed" (a context of its own), or "local" or empty (the request's context,
     // kept between runs); script becomes the result. Unless keepBlocking, the run is a blocking call.
     void RunScript(CText& script, const CText& scope, bool keepBlocking) override;
+    // True, after reporting -401, when the system variable "javaScriptSwitch" turns scripts off. Read again
+    // only once the local store, which holds the system variables, has changed since the last read.
+    bool ScriptsSwitchedOff();
+    // The handle of the request's local script context, looked up once per request and local key (a
+    // script engine's own record; it keeps the handle of a context it makes for the request).
+    struct ScriptContextHandle {
+        CText localKey;
+        uint32_t handle = 0;
+        bool known = false;
+    };
+    ScriptContextHandle& KeptScriptContextHandle() { return scriptContextHandle_; }
 
     // ---- Other servers.
     // Fetches url with one HTTP GET: result receives the page's body, or (false) url HTML-encoded followed
@@ -639,6 +650,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     };
     std::optional<ExpandedScript> expandedScript_;
     const ScriptHeaderNames* runningScriptHeaderNames_ = nullptr;
+    ScriptContextHandle scriptContextHandle_;
+    // The javaScriptSwitch as last read, and the local store's change count then (0: never read).
+    bool scriptsSwitchedOff_ = false;
+    uint64_t scriptSwitchReadAt_ = 0;
     bool expandingScriptSource_ = false;
     CText sqlText_;
     std::map<std::string, std::string, NoCaseLess> assigned_;

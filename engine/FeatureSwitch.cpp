@@ -9,10 +9,18 @@ constexpr int32_t kFeatureDisabled = -401;
 }  // namespace
 
 bool FeatureSwitchedOff(TEngineRequestContext& request, const char* switchName, const char* unavailableText) {
+    if (!FeatureSwitchReadsOff(request, switchName)) return false;
+    ReportFeatureSwitchedOff(request, unavailableText);
+    return true;
+}
+
+bool FeatureSwitchReadsOff(TEngineRequestContext& request, const char* switchName) {
     CText value;
     request.GetEngineServerState().GetVariableValue(&request, CText(switchName), CText("system"), value);
     const std::string text = TextString(value);
-    if (text != "off" && text != "OFF") return false;
+    return text == "off" || text == "OFF";
+}
+
+void ReportFeatureSwitchedOff(TEngineRequestContext& request, const char* unavailableText) {
     request.ReportError(kFeatureDisabled, unavailableText);
-    return true;
 }

@@ -236,7 +236,7 @@ void JavaScript::ScriptEnds(Worker& worker) {
 }
 
 JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
-    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    const uint32_t handle = HandleOf(request);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto home = contextHomes_.find(handle);
     return home != contextHomes_.end() ? home->second : nullptr;
@@ -373,8 +373,8 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
         if (outerRequest == nullptr) ScriptStarts(worker);
         RequestScriptHost host(request, *this, memoryLimit);
         worker.lentBytes += lent;
-        const bool usable =
-            context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()), host, result);
+        const bool usable = context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()),
+                                              host, result, ownContext == nullptr);
         worker.lentBytes -= lent;
         worker.runningRequest = outerRequest;
         worker.runStartTicks = outerStart;
@@ -394,7 +394,7 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
 // context stays there, and the nested script runs in a context of its own.
 bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) {
     if (worker.runningRequest == nullptr) return false;
-    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    const uint32_t handle = HandleOf(request);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto home = contextHomes_.find(handle);
     return home != contextHomes_.end() && home->second != &worker;
@@ -403,7 +403,7 @@ bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) 
 JavaScript::HeldContext* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request,
                                                   uint32_t& handle, const char*& failure) {
     const CText& localKey = request.GetLocalKey();
-    handle = StoredHandle(localKey);
+    handle = HandleOf(request);
     const auto held = worker.locals.find(handle);
     if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true)) return &held->second;
     handle = 0;
@@ -441,6 +441,7 @@ JavaScript::HeldContext* JavaScript::LocalContext(Worker& worker, TEngineRequest
         ++worker.contexts;
     }
     handle = madeHandle;
+    request.KeptScriptContextHandle().handle = madeHandle;
     HeldContext& local = worker.locals[handle];
     local = {localKey, std::move(made), promise};
     return &local;
@@ -490,6 +491,13 @@ bool JavaScript::RunIsOverTime() {
         return false;
     request.ReportError(engine_status::kScriptTimeout, nullptr);
     return true;
+}
+
+uint32_t JavaScript::HandleOf(TEngineRequestContext& request) {
+    TEngineRequestContext::ScriptContextHandle& kept = request.KeptScriptContextHandle();
+    const CText& localKey = request.GetLocalKey();
+    if (!kept.known || kept.localKey != localKey) kept = {localKey, StoredHandle(localKey), true};
+    return kept.handle;
 }
 
 uint32_t JavaScript::StoredHandle(const CText& localKey) {

@@ -13,7 +13,8 @@
 // says so. A request waits for its key's thread only a share of its script limit: a script running there may
 // run to the limit. The context's
 // handle number is looked up among the live ones, so a stale or forged number can only miss; once its key's
-// variables are gone, or its globals hold more than a script may, the context is freed.
+// variables are gone, or its globals hold more than a script may, the context is freed. A request looks its
+// key's handle up once, at its first script.
 
 #include <atomic>
 #include <condition_variable>
@@ -105,6 +106,8 @@ class JavaScript {
     // Drops the contexts of gone keys once the thread holds twice what the last sweep left, or at once.
     void Sweep(Worker& worker, bool atOnce);
     uint32_t NewHandle();
+    // The handle stored for the request's local key, as the request keeps it from its first look-up.
+    uint32_t HandleOf(TEngineRequestContext& request);
     uint32_t StoredHandle(const CText& localKey);
 
     static thread_local Worker* current_;  // the script thread's own worker

@@ -6,8 +6,10 @@
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
+#include "engine/FeatureSwitch.h"
 #include "engine/JavaScript.h"
 #include "engine/ScriptModule.h"
+#include "model/runtime/VariableServices.h"
 
 namespace {
 constexpr int32_t kNoJavaScript = -13;
@@ -24,6 +26,17 @@ std::shared_ptr<JavaScript> TEngineServerState::GetJavaScript(std::string& failu
     auto made = std::make_shared<JavaScript>(localStore_, *module, ScriptThreadCount(threads));
     if (made->Initialize()) javaScript_ = std::move(made);
     return javaScript_;
+}
+
+bool TEngineRequestContext::ScriptsSwitchedOff() {
+    // A store that does not count its changes gives 0, and the switch is read every time.
+    const uint64_t changes = serverState_.LocalStore().GetChangeCount();
+    if (changes == 0 || changes != scriptSwitchReadAt_) {
+        scriptsSwitchedOff_ = FeatureSwitchReadsOff(*this, "javaScriptSwitch");
+        scriptSwitchReadAt_ = changes;
+    }
+    if (scriptsSwitchedOff_) ReportFeatureSwitchedOff(*this, "JavaScript is not available");
+    return scriptsSwitchedOff_;
 }
 
 void TEngineRequestContext::RunScript(CText& script, const CText& scope, bool keepBlocking) {

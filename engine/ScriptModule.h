@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Raised whenever this interface changes, so that a module of another build is refused rather than called.
-inline constexpr uint32_t kScriptModuleVersion = 3;
+inline constexpr uint32_t kScriptModuleVersion = 4;
 // The module's entry point: extern "C" ScriptModule* VessaScriptModule(uint32_t version), null when the
 // module does not implement that version.
 inline constexpr char kScriptModuleEntry[] = "VessaScriptModule";
@@ -69,8 +69,11 @@ class ScriptGlobal {
     // Runs script (bytes, each one character) with the host object "server" bound to host; result is the
     // value converted to text. An error leaves result empty and is reported to host. False when the global
     // holds more than the host's memory limit: the script was ended with an error, and the global is of no
-    // further use (what it keeps would end every later script).
-    virtual bool Evaluate(std::string_view script, ScriptHost& host, std::string& result) = 0;
+    // further use (what it keeps would end every later script). With keepCompiled, a global that lives
+    // across runs keeps the compiled form of a short script and runs it again when the same bytes come back,
+    // instead of compiling them anew.
+    virtual bool Evaluate(std::string_view script, ScriptHost& host, std::string& result,
+                          bool keepCompiled) = 0;
 };
 
 // One engine context, used on the thread that made it only; its globals go before it.

@@ -41,7 +41,7 @@ bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
     if (request.exitFlag != 0) tag.TruncateAfterTag();
     request.breakFlag = 0;
     request.continueFlag = 0;
-    if (FeatureSwitchedOff(request, "javaScriptSwitch", "JavaScript is not available")) return true;
+    if (request.ScriptsSwitchedOff()) return true;
     request.RunScript(script, scope, IsWord(block, "true"));
     output = script;
     return true;

@@ -134,7 +134,9 @@ void ScriptsEvaluatedDirectly(benchmark::State& state) {
     for (auto _ : state) {
         for (int pass = 0; pass < PassesOf(state.range(0)); ++pass)
             for (const char* script : ScriptsOf(state.range(0))) {
-                engine.global->Evaluate(script, host, result);
+                // Compiled at every run, as a program that hands the engine a script text does; the page's
+                // context keeps its scripts' compiled forms.
+                engine.global->Evaluate(script, host, result, false);
                 benchmark::DoNotOptimize(result.data());
             }
     }

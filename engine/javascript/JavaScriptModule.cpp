@@ -19,8 +19,10 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/EngineStatus.h"
@@ -61,18 +63,49 @@ void ReportPendingError(JSContext* engine, std::string_view script) {
 
 class Runtime;
 
+// The host object "server" of a new global, with its natives, made once with the global. Neither can be
+// replaced or removed by a script, so that every later run of the global, for whichever request, reaches
+// the natives themselves; each run binds them to its request through the object's slot.
+JSObject* DefineHostObject(JSContext* engine, JS::HandleObject global) {
+    constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;
+    JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, kFixed));
+    if (server == nullptr ||
+        !JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, kFixed) ||
+        !JS_DefineFunction(engine, server, "setVariable", ScriptSetVariable, 3, kFixed))
+        return nullptr;
+    return server;
+}
+
+// The compiled scripts a global keeps: at most this many, each of at most this many bytes of text. Once
+// full, the global starts a new set: a page runs the same few short scripts request after request.
+constexpr size_t kMostKeptScripts = 64;
+constexpr size_t kMostKeptScriptBytes = 1024;
+
+// Finds a kept script by the bytes of its text, without a copy of them.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 class Global final : public ScriptGlobal {
   public:
-    Global(Runtime& runtime, JSObject* object);
+    Global(Runtime& runtime, JSObject* object, JSObject* server);
     ~Global() override;
     Global(const Global&) = delete;
     Global& operator=(const Global&) = delete;
 
-    bool Evaluate(std::string_view script, ScriptHost& host, std::string& result) override;
+    bool Evaluate(std::string_view script, ScriptHost& host, std::string& result, bool keepCompiled) override;
 
   private:
+    // The script compiled in the global's realm, kept when asked and short enough; null when it cannot be
+    // compiled (the error is pending).
+    JSScript* KeptOrCompiled(JSContext* engine, std::string_view script);
+
     Runtime& runtime_;
     JS::PersistentRootedObject object_;
+    JS::PersistentRootedObject server_;
+    std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedScript>, TextHash, std::equal_to<>>
+        kept_;
     AllocationAccount allocations_;  // the large blocks the global's scripts hold
 };
 
@@ -102,7 +135,10 @@ class Runtime final : public ScriptRuntime {
         JS::RootedObject global(
             engine_, JS_NewGlobalObject(engine_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
         if (global == nullptr) return nullptr;
-        return std::make_unique<Global>(*this, global);
+        JSAutoRealm realm(engine_, global);
+        JS::RootedObject server(engine_, DefineHostObject(engine_, global));
+        if (server == nullptr) return nullptr;
+        return std::make_unique<Global>(*this, global, server);
     }
 
     void RequestInterrupt() override { JS_RequestInterruptCallback(engine_); }
@@ -175,35 +211,54 @@ class Runtime final : public ScriptRuntime {
     Measures measures_;
 };
 
-Global::Global(Runtime& runtime, JSObject* object) : runtime_(runtime), object_(runtime.Engine(), object) {}
+Global::Global(Runtime& runtime, JSObject* object, JSObject* server)
+    : runtime_(runtime), object_(runtime.Engine(), object), server_(runtime.Engine(), server) {}
 
 Global::~Global() {
     runtime_.GlobalDropped();
 }
 
-bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& result) {
+JSScript* Global::KeptOrCompiled(JSContext* engine, std::string_view script) {
+    const auto found = kept_.find(script);
+    if (found != kept_.end()) return *found->second;
+    const std::u16string characters = BytesToCharacters(script);
+    JS::SourceText<char16_t> source;
+    JS::CompileOptions options(engine);
+    options.setFileAndLine("", 1);
+    if (!source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed))
+        return nullptr;
+    JS::RootedScript compiled(engine, JS::Compile(engine, options, source));
+    if (compiled == nullptr || script.size() > kMostKeptScriptBytes) return compiled;
+    if (kept_.size() >= kMostKeptScripts) kept_.clear();
+    kept_.emplace(script, std::make_unique<JS::PersistentRootedScript>(engine, compiled));
+    return compiled;
+}
+
+bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& result, bool keepCompiled) {
     result.clear();
     JSContext* engine = runtime_.Engine();
     JS::RootedObject global(engine, object_);
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
+    JS::SetReservedSlot(server_, kHostSlot, JS::PrivateValue(&host));
     ChargedAllocations charged(engine, allocations_, host.MemoryLimit(),
                                js::GetGCHeapUsageForObjectZone(global));
-    JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
-    if (server != nullptr) {
-        JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));
-        JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, 0);
-        JS_DefineFunction(engine, server, "setVariable", ScriptSetVariable, 3, 0);
-    }
-    const std::u16string characters = BytesToCharacters(script);
-    JS::SourceText<char16_t> source;
-    JS::CompileOptions options(engine);
-    options.setFileAndLine("", 1);
     JS::RootedValue value(engine);
     const Runtime::Measures outerMeasures = runtime_.StartMeasures();
-    const bool evaluated =
-        source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed) &&
-        JS::Evaluate(engine, options, source, &value) && ScalarToText(engine, value, result);
+    bool evaluated = false;
+    if (keepCompiled) {
+        JS::RootedScript compiled(engine, KeptOrCompiled(engine, script));
+        evaluated = compiled != nullptr && JS_ExecuteScript(engine, compiled, &value);
+    } else {
+        const std::u16string characters = BytesToCharacters(script);
+        JS::SourceText<char16_t> source;
+        JS::CompileOptions options(engine);
+        options.setFileAndLine("", 1);
+        evaluated =
+            source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed) &&
+            JS::Evaluate(engine, options, source, &value);
+    }
+    evaluated = evaluated && ScalarToText(engine, value, result);
     // A script that ends before an interrupt comes is measured as well, once the collections its growth
     // asked for have started.
     JS_MaybeGC(engine);
@@ -213,7 +268,7 @@ bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& re
     if (!evaluated && !over) ReportPendingError(engine, script);
     if (!evaluated || over) result.clear();
     // The request ends before the global does.
-    if (server != nullptr) JS::SetReservedSlot(server, kHostSlot, JS::UndefinedValue());
+    JS::SetReservedSlot(server_, kHostSlot, JS::UndefinedValue());
     JS::SetReservedSlot(global, kHostSlot, JS::UndefinedValue());
     JS_ClearPendingException(engine);
     return !over;

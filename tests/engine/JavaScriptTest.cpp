@@ -106,13 +106,16 @@ TEST_F(JavaScriptBridge, AForgedOrStaleHandleNamesNoContext) {
     ASSERT_EQ(handle.size(), 4u);
     // Ordinary assignments cannot reach the handle.
     EXPECT_EQ(Expand("<@ASSIGN __javaScriptContext x SCOPE=local><@SCRIPT EXPR=\"typeof kept\">"), "number");
-    // A forged number misses the table of live contexts: the request gets a new context.
+    // A forged number misses the table of live contexts: the next request gets a new context. (A request
+    // looks its handle up once, at its first script.)
     std::unique_ptr<Variable> copy;
     localStore.SetScalarValue(&copy, kScriptContextVariable, "loc", "\x7f\x7f\x7f\x7f", 4);
+    request = NewRequest();
     EXPECT_EQ(Expand("<@SCRIPT EXPR=\"typeof kept\">"), "undefined");
-    // When the request's local variables go, so does its context.
+    // When the key's local variables go, so does its context.
     Expand("<@SCRIPT EXPR=\"var again = 2\">");
     localStore.DeleteUserReference("loc");
+    request = NewRequest();
     EXPECT_EQ(Expand("<@SCRIPT EXPR=\"typeof again\">"), "undefined");
 }
 
