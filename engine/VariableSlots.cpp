@@ -42,10 +42,10 @@ VariableSlots::Slot* VariableSlots::SlotToKeep(const Stamp& stamp, const Variabl
             Forget();
             slot = &SlotFor(reference);
         }
-        takenSlots_[taken_++] = static_cast<uint8_t>(slot - slots_.data());
+        takenSlots_[taken_] = static_cast<uint8_t>(slot - slots_.data());
+        takenNameKeys_[taken_++] = NameKeyOf(reference.name);
         slot->generation_ = generation_;
         slot->key_ = reference.key;
-        slot->nameKey_ = NameKeyOf(reference.name);
         slot->name_ = reference.name;
         slot->scope_ = reference.scope;
     }
@@ -85,13 +85,14 @@ void VariableSlots::FollowWrite(const Write& write) {
     const bool refresh = write.unscopedValue != nullptr && write.unscopedValue->size() <= kLongestKept;
     std::optional<NameKey> writtenKey;
     for (size_t i = 0; i < taken_; ++i) {
+        const uint64_t nameKey = takenNameKeys_[i];
+        if (nameKey != 0 && nameKey != written) continue;
         Slot& slot = slots_[takenSlots_[i]];
-        if (slot.nameKey_ != 0 && slot.nameKey_ != written) continue;
-        if (slot.nameKey_ != 0) {
+        if (nameKey != 0) {
             if (!writtenKey) writtenKey.emplace(write.name);
             if (!NameKey::Matches(slot.name_.c_str(), writtenKey->View())) continue;
         }
-        if (refresh && slot.nameKey_ != 0 && slot.scope_.empty())
+        if (refresh && nameKey != 0 && slot.scope_.empty())
             Fill(slot, *write.unscopedValue, true, *write.stamped, write.clockBefore);
         else
             slot.stale_ = true;

@@ -78,7 +78,6 @@ class VariableSlots {
         friend class VariableSlots;
         uint64_t key_ = 0;
         uint64_t generation_ = 0;  // the slot is taken while it equals the table's
-        uint64_t nameKey_ = 0;     // NameKeyOf(name_)
         std::string name_, scope_, value_;
         bool found_ = false;
         VariableShape shape_;
@@ -171,6 +170,8 @@ class VariableSlots {
     Stamp stamp_;
     uint64_t generation_ = 1;
     size_t taken_ = 0;
-    std::array<uint8_t, kMostTaken> takenSlots_{};  // the indexes of the slots taken, in order
+    // The slots taken, in order: their indexes and the NameKeyOf their names.
+    std::array<uint8_t, kMostTaken> takenSlots_{};
+    std::array<uint64_t, kMostTaken> takenNameKeys_{};
     std::vector<Slot> slots_;  // made at the first read kept
 };

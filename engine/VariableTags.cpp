@@ -92,11 +92,14 @@ void ExpandAssignedValue(CText& value, uint8_t textEncoding, TEngineRequestConte
     // A value without a tag stays as it is.
     if (!MayHoldTag(ViewOf(value)) && !request.TakesGeneralPathsOnly()) return;
     const uint32_t end = EndOfLastTag(value);
+    if (end == value.GetCharacterCount()) {
+        request.ExpandMetaTags(value, -1, 0, textEncoding, 0, 0);
+        return;
+    }
     CText suffix(value);
     suffix.SubString(end, suffix.GetCharacterCount());
     value.SubString(0, end);
     request.ExpandMetaTags(value, -1, 0, textEncoding, 0, 0);
-    if (suffix.IsEmpty()) return;
     request.ExpandMetaTags(suffix, -1, 0, textEncoding, 0, 0);
     if (!request.IsObjectReference(value)) {
         value += suffix;
@@ -166,7 +169,11 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     for (const auto& [attribute, position] : {std::pair{kAssignName, 1}, std::pair{kAssignValue, 2}})
         if (tag.wordCount > position && !tag.wordHasEquals[position])
             tag.FindAttribute("", position, found[attribute]);
-    CText name, value, scope, encoding;
+    TEngineRequestContext::TagValues values(request);
+    CText& name = values.first;
+    CText& scope = values.second;
+    CText& encoding = values.third;
+    CText value;
     if (found[kAssignValue].data() != nullptr)
         value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
     ReadFoundValue(found[kAssignEncoding], encoding, request);
