@@ -569,7 +569,8 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
 }
 
 void TEngineServerState::FollowOwnWrite(TEngineRequestContext& request, VariableSlots::Write& write,
-                                        const VariableStore& store, const CText& scope, std::string_view value) {
+                                        const VariableStore& store, const CText& scope,
+                                        std::string_view value) {
     // A variable at the request's local key is the first an unscoped search asks.
     const bool searchedFirst = &store == &localStore_ && scope == request.GetLocalKey();
     if (searchedFirst) {

@@ -215,8 +215,8 @@ class TEngineServerState : public TServerState {
                         const VariableAttributes* attributes);
     // Keeps the request's kept reads that a scalar write of its own (write, made into store under the key
     // scope, value now stored) leaves as they were, and gives the new value to those it can.
-    void FollowOwnWrite(TEngineRequestContext& request, VariableSlots::Write& write, const VariableStore& store,
-                        const CText& scope, std::string_view value);
+    void FollowOwnWrite(TEngineRequestContext& request, VariableSlots::Write& write,
+                        const VariableStore& store, const CText& scope, std::string_view value);
     int16_t AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
                         const CText& scope, const CText& reference);
     void WriteBack(const char* name, const CText& value);

@@ -57,7 +57,8 @@ uint64_t VariableSlots::NameKeyOf(std::string_view name) {
     for (size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         if (c == '$' || c == '[' || c == '\0') return 0;
-        if (i < MaximumNameLength) hash = (hash ^ LowerCaseTable[static_cast<unsigned char>(c)]) * 0x100000001b3ull;
+        if (i < MaximumNameLength)
+            hash = (hash ^ LowerCaseTable[static_cast<unsigned char>(c)]) * 0x100000001b3ull;
     }
     return hash | 1;
 }
@@ -76,7 +77,8 @@ void VariableSlots::Fill(Slot& slot, std::string_view value, bool found, const V
 void VariableSlots::FollowWrite(const Write& write) {
     uint64_t& count = write.userStore ? stamp_.userChanges : stamp_.localChanges;
     // Any other change, or slots kept under another stamp: the next Find starts over.
-    if (!stamp_.IsCounted() || count != write.countBefore || write.countAfter != write.countBefore + 1) return;
+    if (!stamp_.IsCounted() || count != write.countBefore || write.countAfter != write.countBefore + 1)
+        return;
     const uint64_t written = NameKeyOf(write.name);
     // The default scope steers every unscoped search that finds nothing.
     static const uint64_t defaultScope = NameKeyOf("DefaultScope");
