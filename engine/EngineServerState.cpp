@@ -532,13 +532,21 @@ void TEngineServerState::NoteWriteOf(const CText& name) {
 int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, VariableStore& store,
                                         const CText& name, const CText& scope, const char* bytes,
                                         uint32_t length, const VariableAttributes* attributes) {
+    // The working copy is asked for only to give it the attributes.
     std::unique_ptr<Variable> written;
+    VariableSlots::Write write{&store == &userStore_, 0, 0, Chars(name)};
     int32_t answer;
     {
         StoreLock lock(store);
-        answer = store.SetScalarValue(&written, Chars(name), Chars(scope), bytes, length);
+        write.countBefore = store.GetChangeCount();
+        write.clockBefore = localStore_.GetClockUnit();
+        answer = store.SetScalarValue(attributes != nullptr ? &written : nullptr, Chars(name), Chars(scope),
+                                      bytes, length);
+        write.countAfter = store.GetChangeCount();
     }
     NoteWriteOf(name);
+    if (context != nullptr && attributes == nullptr && answer == VariableStore::kStored)
+        FollowOwnWrite(*context, write, store, scope, std::string_view(bytes, length));
     if (context != nullptr && (answer == 3 || answer == 4)) {
         const int16_t status = answer == 3 ? kSubscriptOutOfRange : kSubscriptOnScalar;
         context->ReportError(status, Chars(name));
@@ -558,6 +566,18 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
         }
     }
     return kOk;
+}
+
+void TEngineServerState::FollowOwnWrite(TEngineRequestContext& request, VariableSlots::Write& write,
+                                        const VariableStore& store, const CText& scope,
+                                        std::string_view value) {
+    // A variable at the request's local key is the first an unscoped search asks.
+    const bool searchedFirst = &store == &localStore_ && scope == request.GetLocalKey();
+    if (searchedFirst) {
+        write.unscopedValue = &value;
+        write.stamped = &localStore_;
+    }
+    request.VariableReads().FollowWrite(write);
 }
 
 int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, VariableStore& store,

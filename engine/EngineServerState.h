@@ -213,6 +213,10 @@ class TEngineServerState : public TServerState {
     int16_t StoreScalar(TEngineRequestContext* context, VariableStore& store, const CText& name,
                         const CText& scope, const char* bytes, uint32_t length,
                         const VariableAttributes* attributes);
+    // Keeps the request's kept reads that a scalar write of its own (write, made into store under the key
+    // scope, value now stored) leaves as they were, and gives the new value to those it can.
+    void FollowOwnWrite(TEngineRequestContext& request, VariableSlots::Write& write,
+                        const VariableStore& store, const CText& scope, std::string_view value);
     int16_t AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
                         const CText& scope, const CText& reference);
     void WriteBack(const char* name, const CText& value);

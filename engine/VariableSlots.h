@@ -6,8 +6,10 @@
 // value is what the search would find again. A read is kept only while the clock of the store whose user
 // reference the search stamped (the variable's, or the default scope's for a variable not found) stays in
 // the unit it showed before the search: stamping that reference again would write the time it already holds
-// (the clock never runs back).
+// (the clock never runs back). A write the request makes itself to one variable keeps the slots of the
+// reads that cannot name it (FollowWrite).
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -81,6 +83,7 @@ class VariableSlots {
         VariableShape shape_;
         const VariableStore* stamped_ = nullptr;
         uint32_t clockBefore_ = 0;
+        bool stale_ = false;  // taken (so that searches pass it), but no longer what a read gives
         mutable bool numberRead_ = false;
         mutable TCalcEvaluator::ReadValue number_;
     };
@@ -90,7 +93,7 @@ class VariableSlots {
     const Slot* Find(const Stamp& stamp, const VariableReference& reference) {
         if (!StillValid(stamp) || taken_ == 0) return nullptr;
         const Slot& slot = SlotFor(reference);
-        if (slot.generation_ != generation_) return nullptr;
+        if (slot.generation_ != generation_ || slot.stale_) return nullptr;
         // A store whose clock moved on would stamp the user reference anew: the search is made again.
         if (slot.stamped_->GetClockUnit() != slot.clockBefore_) return nullptr;
         return &slot;
@@ -105,6 +108,24 @@ class VariableSlots {
                    const VariableStore& stamped, uint32_t clockBefore);
     // Empties every slot: the request's keys changed.
     void Forget();
+
+    // A request's own write of one scalar: name (without scope) in the user or the local store, whose
+    // change count went from countBefore to countAfter under the store's lock. When that write was the
+    // only change since the slots were kept, they stay, but for the reads that may name the variable:
+    // those whose name differs from it only in case or past the store's length are given value when it
+    // is the one they would now read (unscopedValue: the variable is the first an unscoped search asks,
+    // local at the request's local key; clockBefore the local clock unit before the write), and are
+    // dropped otherwise, as are the reads of names with a scope or subscript. Otherwise every slot goes.
+    struct Write {
+        bool userStore = false;
+        uint64_t countBefore = 0;
+        uint64_t countAfter = 0;
+        const char* name = nullptr;
+        const std::string_view* unscopedValue = nullptr;
+        const VariableStore* stamped = nullptr;
+        uint32_t clockBefore = 0;
+    };
+    void FollowWrite(const Write& write);
 
     static constexpr uint32_t kLongestKept = 256;
 
@@ -136,11 +157,21 @@ class VariableSlots {
         return kept.size() == read.size() &&
                (read.empty() || std::memcmp(kept.data(), read.data(), read.size()) == 0);
     }
+    // A hash of the name the store would look up for a read of name without a scope (cut and lower-cased
+    // as the store keys it), never 0; 0 for a name with a scope, a subscript or a NUL byte, which may name
+    // another variable than it reads as.
+    static uint64_t NameKeyOf(std::string_view name);
+    // Gives the slot what a read of a found scalar keeps.
+    static void Fill(Slot& slot, std::string_view value, bool found, const VariableStore& stamped,
+                     uint32_t clockBefore);
     // The slot to keep reference's read in, taken under the stamp; null when the read is not kept.
     Slot* SlotToKeep(const Stamp& stamp, const VariableReference& reference, size_t valueSize);
 
     Stamp stamp_;
     uint64_t generation_ = 1;
     size_t taken_ = 0;
+    // The slots taken, in order: their indexes and the NameKeyOf their names.
+    std::array<uint8_t, kMostTaken> takenSlots_{};
+    std::array<uint64_t, kMostTaken> takenNameKeys_{};
     std::vector<Slot> slots_;  // made at the first read kept
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/format/TextView.h"
@@ -88,12 +89,17 @@ uint32_t EndOfLastTag(CText& text) {
 // "<@VAR list>[2,1]" assigns that element of the array. The tags' output is encoded by textEncoding (0, or
 // kHeaderValueEncoding for the HTTP header).
 void ExpandAssignedValue(CText& value, uint8_t textEncoding, TEngineRequestContext& request) {
+    // A value without a tag stays as it is.
+    if (!MayHoldTag(ViewOf(value)) && !request.TakesGeneralPathsOnly()) return;
     const uint32_t end = EndOfLastTag(value);
+    if (end == value.GetCharacterCount()) {
+        request.ExpandMetaTags(value, -1, 0, textEncoding, 0, 0);
+        return;
+    }
     CText suffix(value);
     suffix.SubString(end, suffix.GetCharacterCount());
     value.SubString(0, end);
     request.ExpandMetaTags(value, -1, 0, textEncoding, 0, 0);
-    if (suffix.IsEmpty()) return;
     request.ExpandMetaTags(suffix, -1, 0, textEncoding, 0, 0);
     if (!request.IsObjectReference(value)) {
         value += suffix;
@@ -150,14 +156,29 @@ std::unique_ptr<CookieVariableAttributes> ReadCookieAttributes(const CTagIterato
     return attributes;
 }
 
+// The attributes @ASSIGN reads, found in one pass over its words; its NAME and VALUE may also be its first
+// and second words.
+constexpr const char* kAssignAttributeNames[] = {"NAME", "VALUE", "SCOPE", "ENCODING"};
+enum AssignAttribute { kAssignName, kAssignValue, kAssignScope, kAssignEncoding };
+
 bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText name, value, scope, encoding;
-    tag.GetAttribute("VALUE", 2, value);
-    ReadExpanded(tag, "ENCODING", 0, encoding, request);
-    ReadExpanded(tag, "NAME", 1, name, request);
-    ReadExpanded(tag, "SCOPE", 0, scope, request);
+    std::string_view found[std::size(kAssignAttributeNames)];
+    FindNamedAttributes(tag, kAssignAttributeNames, found);
+    for (const auto& [attribute, position] : {std::pair{kAssignName, 1}, std::pair{kAssignValue, 2}})
+        if (tag.wordCount > position && !tag.wordHasEquals[position])
+            tag.FindAttribute("", position, found[attribute]);
+    TEngineRequestContext::TagValues values(request);
+    CText& name = values.first;
+    CText& scope = values.second;
+    CText& encoding = values.third;
+    CText value;
+    if (found[kAssignValue].data() != nullptr)
+        value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
+    ReadFoundValue(found[kAssignEncoding], encoding, request);
+    ReadFoundValue(found[kAssignName], name, request);
+    ReadFoundValue(found[kAssignScope], scope, request);
     std::unique_ptr<CookieVariableAttributes> cookie;
     if (IsWord(scope, "cookie")) cookie = ReadCookieAttributes(tag, request);
     // An assignment on a line of its own leaves no empty line.

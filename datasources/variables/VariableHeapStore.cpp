@@ -9,6 +9,10 @@
 
 namespace {
 
+// What Variable::GetKind answers for a scalar and an array.
+constexpr int32_t kScalarKind = 1;
+constexpr int32_t kArrayKind = 2;
+
 const char* OrEmpty(const char* text) {
     return text ? text : "";
 }
@@ -222,9 +226,12 @@ int32_t VariableHeapStore::SetScalarValue(std::unique_ptr<Variable>* copy, const
     SplitName split = SplitVariableName(name);
     Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
     int32_t result = 2;
-    auto storedArray = dynamic_cast<ArrayHeap*>(stored);
+    // Told by the kind, without a cast's search: the store holds only the scalars and arrays it made.
+    const int32_t kind = stored != nullptr ? stored->GetKind() : 0;
+    ArrayHeap* storedArray = kind == kArrayKind ? static_cast<ArrayHeap*>(stored) : nullptr;
     CellIndex cell = ParseCellIndex(split.index, storedArray);
-    if (auto storedScalar = dynamic_cast<ScalarHeap*>(stored)) {
+    if (kind == kScalarKind) {
+        auto storedScalar = static_cast<ScalarHeap*>(stored);
         if (!split.index.empty()) return 4;
         storedScalar->SetValue(bytes, length);
         storedScalar->SetSerial(NextSerial());

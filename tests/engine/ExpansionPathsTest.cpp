@@ -277,6 +277,52 @@ TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimeP
                        {.variables = {{"local", "DefaultScope", "user"}}});
 }
 
+// Reads kept across the page's own assignments: reads of the variable assigned, in every scope and spelling
+// (case, scope words and prefixes, names alike in the store's first 39 characters, subscripts), reads of
+// other variables, values that hold tags (assigned as data), long values, arrays, the default scope and
+// time passing between a write and a read.
+TEST_F(ExpansionPaths, ReadsAfterAssignmentsGiveWhatTheGeneralPathGives) {
+    const std::string reads =
+        "[<@VAR x>,<@VAR X>,<@VAR x SCOPE=local>,<@VAR LOCAL$x>,<@VAR doc$X>,<@VAR x SCOPE=user>,"
+        "<@VAR usr$x>,<@VAR x SCOPE=loc>,<@VAR x SCOPE=domain>,<@VAR x SCOPE=elsewhere>,@@x,<@VAR y>,"
+        "<@VAR x[1,1]>,"
+        "<@IF \"<@VAR x> = 3\">three</@IF>,<@VARINFO x type>]";
+    const char* const assignments[] = {"<@ASSIGN x 1 SCOPE=local>",
+                                       "<@ASSIGN X 2 SCOPE=user>",
+                                       "<@ASSIGN x 3>",
+                                       "<@ASSIGN local$x 4>",
+                                       "<@ASSIGN x 5 SCOPE=doc>",
+                                       "<@ASSIGN x 6 SCOPE=domain>",
+                                       "<@ASSIGN x 7 SCOPE=elsewhere>",
+                                       "<@ASSIGN y 8 SCOPE=local>",
+                                       "<@ASSIGN x \"<@ARG t>\" SCOPE=local>",
+                                       "<@ASSIGN x <@VAR mark>>",
+                                       "<@ASSIGN x \"<@VAR long>\" SCOPE=local>",
+                                       "<@ASSIGN x \"<@ARRAY VALUE='1,2;3,4'>\" SCOPE=local>",
+                                       "<@ASSIGN x[1,1] 9 SCOPE=local>",
+                                       "<@ASSIGN x 3 SCOPE=system>",
+                                       "<@ASSIGN x 3 SCOPE=local ENCODING=true>"};
+    std::vector<std::string> pages;
+    std::string everyOne = reads;
+    for (const char* assignment : assignments) {
+        pages.push_back(reads + assignment + reads + "<@TIMER>" + reads);
+        everyOne += assignment + reads;
+    }
+    pages.push_back(everyOne);
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789abc";
+    pages.push_back("<@VAR " + longName + "d>,<@VAR " + longName + "E><@ASSIGN " + longName +
+                    "f 1 SCOPE=local><@VAR " + longName + "d>,<@VAR " + longName +
+                    "E>,<@VAR item><@ASSIGN ITEM 2 SCOPE=local><@VAR item>,<@VAR Item><@ASSIGN iTem 3 "
+                    "SCOPE=local><@VAR ITEM>,<@VAR item SCOPE=local>");
+    // A variable found only through the default scope, which an assignment sets.
+    pages.push_back(
+        "<@ASSIGN z 1 SCOPE=elsewhere>[<@VAR z>]<@ASSIGN DefaultScope elsewhere SCOPE=local>[<@VAR z>]"
+        "<@ASSIGN z 2 SCOPE=elsewhere>[<@VAR z>]<@ASSIGN defaultscope user SCOPE=local>[<@VAR z>]");
+    RequestState request = kHostileState;
+    request.variables.push_back({"local", "long", std::string(300, 'w') + "<@VAR v>"});
+    ExpectSameOutcomes(pages, request);
+}
+
 // Tags whose output the page's form holds (fixed characters, notices, the server's texts, hidden blocks),
 // with and without attributes, beside text that reads as markup, in branches, loops and other tags' words,
 // with debugging on and off: each gives what its handler gives.
