@@ -267,10 +267,8 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
         client_.ReportFailure(code);
         return 0;
     }
-    if (command == FileCommand::CheckIn) {
-        if (view && files.contains(view->ProjectPath())) view->RememberFileStatus();
-        for (CVessaDocument* document : OpenDocumentsAt(files)) document->RefreshFileAttributes();
-    }
+    if (command == FileCommand::CheckIn && view && files.contains(view->ProjectPath()))
+        view->RememberFileStatus();
     AfterSourceControlCommand(files, reload);
     return 1;
 }
@@ -551,7 +549,15 @@ int CSourceControlCommands::RefreshProjectSourceStatus() {
 }
 
 void CSourceControlCommands::AfterSourceControlCommand(const QStringList& files, bool reload) {
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->CheckForOutsideChanges(reload, &files);
+    // The files' windows see at once what the command made of the files (a check-out makes them writable);
+    // a reload offered can close or replace the window whose edit or command asked for this one: it waits
+    // until that handler has returned, and goes with the main window.
+    for (CVessaDocument* document : OpenDocumentsAt(files)) document->RefreshFileAttributes();
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        QMetaObject::invokeMethod(
+            frame, [frame, files, reload] { frame->CheckForOutsideChanges(reload, &files); },
+            Qt::QueuedConnection);
+    }
     if (CProjectView* view = projectView_())
         for (const QString& file : files) view->RefreshItemStatus(file);
 }
