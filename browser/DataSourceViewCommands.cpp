@@ -271,8 +271,7 @@ void CDataSourceView::BuildContextMenu(QMenu& menu) {
         action->setEnabled(enabled);
         action->setCheckable(GetCommandCheck(entry.command));
         action->setChecked(GetCommandCheck(entry.command));
-        const CommandId id = entry.command;
-        connect(action, &QAction::triggered, this, [this, id] { RunCommand(this, id); });
+        action->setData(entry.command);
         target.insertAction(before, action);
     };
     for (int index = 0; index < int(popup->children.size()); ++index) {

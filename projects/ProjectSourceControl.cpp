@@ -360,11 +360,7 @@ void CProjectView::FillSourceControlMenu(QMenu& menu, QAction* before) {
         auto* action = new QAction(LoadResourceString(textId) + suffix, &menu);
         menu.insertAction(before, action);
         before = action;
-        QWidget* main = window();
-        connect(action, &QAction::triggered, this, [this, command, main] {
-            if (!RunCommand(this, command))
-                if (auto* frame = dynamic_cast<CommandTarget*>(main)) RunCommand(frame, command);
-        });
+        action->setData(command);
     };
     if (flags.add) insert(IDS_SCC_MENU_ADD, AppIds::ID_SCC_ADD, QString());
     if (flags.checkOut)

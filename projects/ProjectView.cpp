@@ -304,7 +304,6 @@ void CProjectView::FillContextMenu(QMenu& menu) {
     QAction* before = menu.actions().isEmpty() ? nullptr : menu.actions().first();
     FillSourceControlMenu(menu, before);
     before = menu.actions().isEmpty() ? nullptr : menu.actions().first();
-    QWidget* main = window();
     for (const Entry& entry : entries) {
         if (!entry.text) {
             menu.insertSeparator(before);
@@ -312,12 +311,7 @@ void CProjectView::FillContextMenu(QMenu& menu) {
         }
         auto* action = new QAction(QString::fromLatin1(entry.text), &menu);
         action->setEnabled(entry.enabled);
-        const ResourceId id = entry.id;
-        // The frame's commands go to the frame, the pane's own to the pane.
-        connect(action, &QAction::triggered, this, [this, id, main] {
-            if (!RunCommand(this, id))
-                if (auto* frame = dynamic_cast<CommandTarget*>(main)) RunCommand(frame, id);
-        });
+        action->setData(entry.id);
         menu.insertAction(before, action);
     }
 }

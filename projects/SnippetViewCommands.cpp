@@ -491,7 +491,7 @@ void CSnippetView::BuildContextMenu(QMenu& menu) {
             action->setEnabled(state.Enabled());
             action->setCheckable(state.Check() == 1);
             action->setChecked(state.Check() == 1);
-            connect(action, &QAction::triggered, this, [this, id = command.id] { RunCommand(this, id); });
+            action->setData(command.id);
         }
         actions << action;
     }

@@ -282,6 +282,8 @@ int32_t CSourceControl::RunFileCommand(FileCommand& command) {
     }
     if (!command.silent) {
         if (IDialogs* dialogs = QueryComponent<IDialogs>(kDialogInterface)) {
+            // The provider's dialog is a nested loop: nothing closes windows under it.
+            const CNestedLoop open;
             NameArray all(files);
             const int32_t size =
                 command.kind == DialogKind::CheckOut ? checkOutCommentLength_ : kCommentLength;

@@ -4,6 +4,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/DocTemplate.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "projects/ProjectView.h"
 #include "projects/ProjectWaitCursor.h"
 #include "projects/SourceControl.h"
@@ -267,10 +268,8 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
         client_.ReportFailure(code);
         return 0;
     }
-    if (command == FileCommand::CheckIn) {
-        if (view && files.contains(view->ProjectPath())) view->RememberFileStatus();
-        for (CVessaDocument* document : OpenDocumentsAt(files)) document->RefreshFileAttributes();
-    }
+    if (command == FileCommand::CheckIn && view && files.contains(view->ProjectPath()))
+        view->RememberFileStatus();
     AfterSourceControlCommand(files, reload);
     return 1;
 }
@@ -551,7 +550,19 @@ int CSourceControlCommands::RefreshProjectSourceStatus() {
 }
 
 void CSourceControlCommands::AfterSourceControlCommand(const QStringList& files, bool reload) {
-    if (IMainWindowServices* frame = GetMainWindowServices()) frame->CheckForOutsideChanges(reload, &files);
+    // The files' windows see at once what the command made of the files (a check-out makes them writable);
+    // a reload offered can close or replace the window whose edit or command asked for this one: it waits
+    // until that handler has returned, and goes with the main window.
+    for (CVessaDocument* document : OpenDocumentsAt(files)) document->RefreshFileAttributes();
+    if (QWidget* main = MainWindow()) {
+        QMetaObject::invokeMethod(
+            main,
+            [files, reload] {
+                if (IMainWindowServices* frame = GetMainWindowServices())
+                    frame->CheckForOutsideChanges(reload, &files);
+            },
+            Qt::QueuedConnection);
+    }
     if (CProjectView* view = projectView_())
         for (const QString& file : files) view->RefreshItemStatus(file);
 }

@@ -40,6 +40,9 @@ class CSourceControlCommands : public CommandTarget {
     int CloseSourceControlProject();
     int RunSourceControlBrowser(const QStringList* files);
     int RefreshProjectSourceStatus();
+    // The files' windows take their new attributes at once; the reload of those changed on disk (with reload,
+    // of those holding unsaved edits too) is offered once the handler that ran the command has returned. The
+    // project pane shows the files' status.
     void AfterSourceControlCommand(const QStringList& files, bool reload);
 
     // The "Source Control" settings.

@@ -1,12 +1,14 @@
 #include "shell/FileDigest.h"
 
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "shell/resources/AppIds.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -224,12 +226,16 @@ void CFileChangeWatch::TakeDigest(const CFileContent& digested) {
     std::vector<std::function<void()>> waiting = std::exchange(awaitingDigest_, {});
     // A file gone meanwhile tells no digest; its callers see it gone.
     if (digested.IsRemembered()) TakePresent(digested);
-    // Each may ask a question, whose event loop may end the owner or have it take the file again: the
-    // others asked about the bytes before that.
+    // Each may ask a question (a save over the change, a reload) that may close windows: none is asked over
+    // another question, dialog, chooser or menu. A question's event loop may end the owner or have it take
+    // the file again: the others asked about the bytes before that.
     const std::weak_ptr<uint64_t> watch = taken_;
     const uint64_t asked = *taken_;
-    for (const std::function<void()>& known : waiting) {
-        if (const std::shared_ptr<uint64_t> taken = watch.lock(); taken == nullptr || *taken != asked) return;
-        known();
-    }
+    WhenNoNestedLoop(QCoreApplication::instance(), [watch, asked, waiting = std::move(waiting)] {
+        for (const std::function<void()>& known : waiting) {
+            if (const std::shared_ptr<uint64_t> taken = watch.lock(); taken == nullptr || *taken != asked)
+                return;
+            known();
+        }
+    });
 }

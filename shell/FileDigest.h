@@ -96,7 +96,8 @@ class CFileChangeWatch {
     void Take(const CFileContent& content);
     // Whether the file holds other bytes than those taken (false when it cannot be read), or a change the
     // user was not yet asked about: nullopt when only a digest can tell. The digest is then taken off the UI
-    // thread and known runs once it is in, unless Take came meanwhile or the watch has gone.
+    // thread and known runs once it is in and no nested loop (question, dialog, chooser, menu) is open,
+    // unless Take came meanwhile or the watch has gone.
     std::optional<bool> ChangedAsKnown(const QString& path, std::function<void()> known);
     std::optional<bool> UnaskedChangeAsKnown(const QString& path, std::function<void()> known);
     // The user was asked about the file at that stamp: that change is not offered again, but a save over it

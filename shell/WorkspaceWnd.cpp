@@ -2,6 +2,7 @@
 
 #include "platform/Bars.h"
 #include "platform/DialogControls.h"
+#include "platform/PopupMenu.h"
 #include "platform/Resources.h"
 #include "shell/resources/FrameCommandIds.h"
 
@@ -206,21 +207,33 @@ void CWorkspaceWnd::ShowContextMenu(const QPoint& screenPoint, bool fromKeyboard
     if (!fromKeyboard && tree && tree == snippets && !tree->IsItemAt(tree->Widget()->mapFromGlobal(point)))
         tree->ClearSelection();
 
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const CommandUI docking = UpdateCommand(this, ID_BAR_ALLOW_DOCKING);
-    AddOwnCommand(menu, ID_BAR_ALLOW_DOCKING, docking.Check() == 1);
-    AddOwnCommand(menu, ID_BAR_HIDE, false);
-    if (tree) tree->BuildContextMenu(*menu);
-    menu->popup(point);
+    ShowPopupMenu(
+        this, point,
+        [this, tree](QMenu& menu) {
+            AddOwnCommand(menu, ID_BAR_ALLOW_DOCKING, UpdateCommand(this, ID_BAR_ALLOW_DOCKING).Check() == 1);
+            AddOwnCommand(menu, ID_BAR_HIDE, false);
+            if (tree) tree->BuildContextMenu(menu);
+        },
+        [this](CommandId id) { RunMenuCommand(id); });
 }
 
-void CWorkspaceWnd::AddOwnCommand(QMenu* menu, CommandId id, bool checked) {
-    QAction* action = menu->addAction(QLatin1Char('&') + LoadResourceString(id));
+void CWorkspaceWnd::AddOwnCommand(QMenu& menu, CommandId id, bool checked) {
+    QAction* action = menu.addAction(QLatin1Char('&') + LoadResourceString(id));
+    action->setData(id);
     action->setCheckable(checked);
     action->setChecked(checked);
     action->setEnabled(UpdateCommand(this, id).Enabled());
-    connect(action, &QAction::triggered, this, [this, id] { RunCommand(this, id); });
+}
+
+// The active tree's commands and the bar's own; the main window's for those neither takes.
+void CWorkspaceWnd::RunMenuCommand(CommandId id) {
+    if (RunCommand(this, id)) return;
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* frame = dynamic_cast<CommandTarget*>(up)) {
+            RunCommand(frame, id);
+            return;
+        }
+    }
 }
 
 QDockWidget* CWorkspaceWnd::Dock() const {

@@ -53,7 +53,8 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     int32_t NextProjectNumber() const { return nextProjectNumber_; }
 
     // Opens the bar's menu ("Allow Docking", "Hide", then the active tree's commands) at a screen point; from
-    // the keyboard the point is worked out from the active tree's selection.
+    // the keyboard the point is worked out from the active tree's selection. The chosen command runs once the
+    // menu has gone, while the bar is still there: the active tree's, the bar's own, else the main window's.
     void ShowContextMenu(const QPoint& screenPoint, bool fromKeyboard);
 
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
@@ -74,7 +75,8 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     QWidget* Page(WorkspaceTreeKind kind) const;
     IWorkspaceTree* TreeOnPage(const QWidget* page) const;
     QPoint KeyboardMenuPoint(IWorkspaceTree* tree) const;
-    void AddOwnCommand(QMenu* menu, CommandId id, bool checked);
+    void AddOwnCommand(QMenu& menu, CommandId id, bool checked);
+    void RunMenuCommand(CommandId id);
     QDockWidget* Dock() const;
     void ToggleDocking();
 

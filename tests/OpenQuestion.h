@@ -49,28 +49,35 @@ inline void CloseWindowUnderNextDialog(const QPointer<QWidget>& window, bool& cl
     });
 }
 
-// Chooses the entry that carries the command in the next popup menu once it is open, with the keyboard as a
-// user would. The test fails when no menu opens or the menu has no such entry enabled.
-inline void ChooseInNextMenu(uint32_t command, int tries = 1000) {
+// Hands the next popup menu to act once it is open; the test fails when no menu opens.
+inline void WhenNextMenuOpens(std::function<void(QMenu&)> act, int tries = 1000) {
     QMetaObject::invokeMethod(
         qApp,
-        [command, tries] {
+        [act = std::move(act), tries]() mutable {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu == nullptr) {
-                if (tries > 0) return ChooseInNextMenu(command, tries - 1);
+                if (tries > 0) return WhenNextMenuOpens(std::move(act), tries - 1);
                 ADD_FAILURE() << "no menu opened";
                 return;
             }
-            for (QAction* action : menu->actions()) {
-                if (action->data().toUInt() != command) continue;
-                if (!action->isEnabled()) break;
-                menu->setActiveAction(action);
-                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QCoreApplication::sendEvent(menu, &enter);
-                return;
-            }
-            ADD_FAILURE() << "the menu has no enabled entry for command " << command;
-            menu->close();
+            act(*menu);
         },
         Qt::QueuedConnection);
+}
+
+// Chooses the entry that carries the command in the next popup menu once it is open, with the keyboard as a
+// user would. The test fails when no menu opens or the menu has no such entry enabled.
+inline void ChooseInNextMenu(uint32_t command) {
+    WhenNextMenuOpens([command](QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            if (action->data().toUInt() != command) continue;
+            if (!action->isEnabled()) break;
+            menu.setActiveAction(action);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(&menu, &enter);
+            return;
+        }
+        ADD_FAILURE() << "the menu has no enabled entry for command " << command;
+        menu.close();
+    });
 }

@@ -222,6 +222,8 @@ void RegisterContextMenus();
 // The main menu with its top-level menu TITLE ("&Attributes") replaced by REPLACEMENT, whose entries start at
 // level 0: the menu bar of a window that has a menu of its own in that place shares every other command.
 std::vector<MenuEntry> MainMenuReplacing(std::string_view title, std::span<const MenuEntry> replacement);
+// The main menu's text of the command ("&Open...\tCtrl+O"); null when the main menu has no such command.
+const char* MainMenuText(ResourceId command);
 // The main window's accelerators of the commands MENU holds, then OWN (the window's own keys).
 std::vector<AcceleratorEntry> MainAcceleratorsOf(std::span<const MenuEntry> menu,
                                                  std::span<const AcceleratorEntry> own);

@@ -275,6 +275,12 @@ std::vector<MenuEntry> MainMenuReplacing(std::string_view title, std::span<const
     return entries;
 }
 
+const char* MainMenuText(ResourceId command) {
+    const auto found = std::find_if(std::begin(kMainMenu), std::end(kMainMenu),
+                                    [command](const MenuEntry& entry) { return entry.command == command; });
+    return found != std::end(kMainMenu) ? found->text : nullptr;
+}
+
 namespace {
 
 const AcceleratorEntry kMainAccelerators[] = {

@@ -24,7 +24,8 @@ class IWorkspaceTree : public CommandTarget {
     virtual QWidget* Widget() = 0;
     // Shows the properties of the selection in the Properties bar when that bar is visible.
     virtual void ShowSelectionProperties() = 0;
-    // Appends the tree's own commands to the bar's context menu.
+    // Adds the tree's own commands to the bar's context menu, each entry carrying its command id as its data
+    // and running nothing itself: the bar runs the chosen command once the menu has gone.
     virtual void BuildContextMenu(QMenu& menu) = 0;
     // The text rectangle of the last selected item, in the tree window's coordinates; empty without one.
     virtual QRect LastSelectedItemRect() const = 0;

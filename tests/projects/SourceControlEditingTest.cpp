@@ -129,6 +129,7 @@ TEST_F(SourceControlEditingTest, KeystrokeInAControlledFileOffersTheCheckOut) {
     EXPECT_EQ(editor.text(), "xxhello");
 }
 
+// Once the command has returned, without waiting for the program to be activated again.
 TEST_F(SourceControlEditingTest, GetLatestOffersTheReloadOfAnOpenEditorAtOnce) {
     const QString page = File("page.htm");
     WriteFile(page, "hello");
@@ -140,6 +141,7 @@ TEST_F(SourceControlEditingTest, GetLatestOffersTheReloadOfAnOpenEditorAtOnce) {
     CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
     boxes_.answer = IDYES;
     ASSERT_EQ(commands.GetLatestFiles({page}, nullptr, false, true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes_.texts.isEmpty(); }));
     ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_TRUE(boxes_.texts[0].contains("page.htm")) << boxes_.texts[0].toStdString();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
@@ -200,6 +202,27 @@ TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAt
     EXPECT_FALSE(document->IsModified());
 }
 
+// A check-out asked from a handler (an edit in the project pane, a file's box clicked there) offers the reload
+// of a window holding unsaved edits of the file once that handler has returned, as the reload can close it.
+TEST_F(SourceControlEditingTest, TheReloadACheckOutOffersWaitsUntilItsHandlerHasReturned) {
+    const QString page = File("page.htm");
+    WriteFile(page, "hello");
+    AddToSourceControl(page);
+    CTextEditDocument* document = OpenText(page);
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(true);
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    boxes_.answer = IDNO;
+    ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);
+    EXPECT_TRUE(client_.IsCheckedOutByUser(page));
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << "offered inside the handler: " << boxes_.texts.join('|').toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes_.texts.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes_.texts[0].contains("page.htm")) << boxes_.texts[0].toStdString();
+    EXPECT_TRUE(document->IsModified()) << "No keeps the edits";
+}
+
 // Another clone changes an open page; Get Latest of the project file alone brings that change too. The page
 // is offered for reload there, so the edit made after the check-out goes on top of the other clone's change
 // and Check In publishes both.
@@ -218,6 +241,7 @@ TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCa
 
     boxes_.answer = IDYES;
     ASSERT_EQ(commands.GetLatestFiles({project}, nullptr, false, true), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes_.texts.isEmpty(); }));
     ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_TRUE(boxes_.texts[0].contains("index.htm")) << boxes_.texts[0].toStdString();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));

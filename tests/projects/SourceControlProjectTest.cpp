@@ -5,6 +5,7 @@
 #include "SourceControlTestSupport.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 #include "projects/ProjectView.h"
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
@@ -385,6 +386,19 @@ TEST_F(SourceControlProjectTest, CheckInDialogTakesTheChosenFilesTheCommentAndTh
 }
 
 // A reload shows the same boxes as before, a file whose status is a new item's own included.
+// The provider's dialog is a nested loop: work that closes or replaces windows waits until it has closed.
+TEST_F(SourceControlProjectTest, TheProvidersDialogHoldsBackWorkThatClosesWindows) {
+    bool held = false;
+    ComponentDialogAnswer answer([&held](QDialog& dialog) {
+        held = NestedLoopOpen();
+        dialog.reject();
+    });
+    Select({view_->Root()});
+    view_->RunSourceControlMenuCommand(4);
+    ASSERT_EQ(answer.answered, 1);
+    EXPECT_TRUE(held);
+}
+
 TEST_F(SourceControlProjectTest, AReloadKeepsTheBoxesOfTheFiles) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({File("with blank.txt")}, nullptr, false, true), 1);

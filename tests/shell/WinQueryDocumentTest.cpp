@@ -472,6 +472,44 @@ TEST_F(WinQueryDocumentTest, ASaveOverAFileRewrittenAtTheSameSizeGoesOnOnceItsBy
     }
 }
 
+// The bytes of a file rewritten at the same size come in while another question is open: the question whether
+// to save over them is not asked over it, but once it has closed, and once only.
+TEST_F(WinQueryDocumentTest, ASaveOverQuestionWaitsUntilAnOpenQuestionHasClosed) {
+    const QString path = Folder() + "/large.vaf";
+    const QByteArray large(CFileChangeWatch::kDigestedAtOnce + 1, 'a');
+    QByteArray otherLarge = large;
+    otherLarge[0] = 'b';
+    WriteFile("large.vaf", large);
+    CWinQueryDocument document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.SetPathName(path, false);
+    ASSERT_TRUE(document.RememberFileStatus());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document.IsDigestingFile(); }));
+    document.OnDebugApplicationFile();
+    WriteFile("large.vaf", otherLarge);
+
+    const QString open = QStringLiteral("Another question");
+    QStringList asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        if (request.text == open) {
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !document.IsDigestingFile(); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(asked, QStringList{open}) << "asked over the open question";
+        }
+        return IDNO;
+    });
+    EXPECT_FALSE(document.DoFileSave()) << "the bytes on disk are not known yet";
+    AskFor(nullptr, open, MB_OK);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return asked.size() > 1; }));
+    QCoreApplication::processEvents();
+    SetMessageBoxResponder(previous);
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[1].startsWith("The file large.vaf has been changed outside")) << asked[1].toStdString();
+    EXPECT_EQ(ReadBytes(path), otherLarge) << "No keeps the other program's bytes";
+    EXPECT_TRUE(document.IsModified());
+}
+
 // The reload reads the file off the UI thread: the document keeps the model its tree shows until the file is
 // in, and only then takes the new one.
 TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileOffTheUiThreadAndRebuildsTheTree) {

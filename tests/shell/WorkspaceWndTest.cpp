@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "OpenQuestion.h"
 #include "platform/Bars.h"
 #include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
@@ -24,13 +25,16 @@ class TestTree : public IWorkspaceTree {
   public:
     TestTree(QWidget* parent, const QString& name) : tree_(new QTreeWidget(parent)), name_(name) {
         for (const char* item : {"first", "second", "third"}) new QTreeWidgetItem(tree_, {QString(item)});
-        OnCommand(kTreeCommand, [this] { ++commandsRun; });
+        OnCommand(kTreeCommand, [this] {
+            ++commandsRun;
+            menuLeft = !tree_->window()->findChildren<QMenu*>().isEmpty();
+        });
     }
     ~TestTree() override { delete tree_; }
 
     QWidget* Widget() override { return tree_; }
     void ShowSelectionProperties() override { ++propertiesShown; }
-    void BuildContextMenu(QMenu& menu) override { menu.addAction(name_ + " item"); }
+    void BuildContextMenu(QMenu& menu) override { menu.addAction(name_ + " item")->setData(kTreeCommand); }
     QRect LastSelectedItemRect() const override {
         const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
         if (selected.isEmpty()) return {};
@@ -48,6 +52,7 @@ class TestTree : public IWorkspaceTree {
 
     int propertiesShown = 0;
     int commandsRun = 0;
+    bool menuLeft = false;  // when the last command ran
 
   private:
     QTreeWidget* tree_;
@@ -94,14 +99,13 @@ class WorkspaceWndTest : public ::testing::Test {
     // Opens the bar's menu and answers its texts and where it opened; the menu is closed again.
     static QStringList OpenMenu(CWorkspaceWnd& bar, const QPoint& screenPoint, bool fromKeyboard,
                                 QPoint* where) {
-        bar.ShowContextMenu(screenPoint, fromKeyboard);
-        auto* menu = bar.findChild<QMenu*>();
-        if (!menu) return {};
         QStringList texts;
-        for (QAction* action : menu->actions()) texts << action->text();
-        if (where) *where = menu->pos();
-        menu->close();
-        FlushDeletes();
+        WhenNextMenuOpens([&](QMenu& menu) {
+            for (QAction* action : menu.actions()) texts << action->text();
+            if (where) *where = menu.pos();
+            menu.close();
+        });
+        bar.ShowContextMenu(screenPoint, fromKeyboard);
         return texts;
     }
 
@@ -213,17 +217,20 @@ TEST_F(WorkspaceWndTest, CommandsReachTheActiveTreeFirstAndTabSwitchesShowItsPro
 
 TEST_F(WorkspaceWndTest, KeyboardMenuOpensInsideTheCornerOrBelowTheSelection) {
     CWorkspaceWnd* bar = ShownBar();
+    QPoint opened;
+    QStringList texts;
+    bool mayDock = false;
+    WhenNextMenuOpens([&](QMenu& menu) {
+        opened = menu.pos();
+        for (QAction* action : menu.actions()) texts << action->text();
+        mayDock = menu.actions().first()->isChecked();
+        menu.close();
+    });
     QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), bar->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(bar, &keyboard);
-    auto* menu = bar->findChild<QMenu*>();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->pos(), bar->mapToGlobal(QPoint(5, 5)));
-    QStringList texts;
-    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(opened, bar->mapToGlobal(QPoint(5, 5)));
     EXPECT_EQ(texts, QStringList({"&Allow Docking", "&Hide", "Data Sources item"}));
-    EXPECT_TRUE(menu->actions().first()->isChecked()) << "the docked bar may dock";
-    menu->close();
-    FlushDeletes();
+    EXPECT_TRUE(mayDock) << "the docked bar may dock";
 
     TestTree* dataSources = Tree(*bar, WorkspaceTreeKind::DataSources);
     QTreeWidgetItem* second = dataSources->Items()->topLevelItem(1);
@@ -250,6 +257,23 @@ TEST_F(WorkspaceWndTest, RightClickBesideTheSnippetsClearsTheirSelection) {
     EXPECT_TRUE(last->isSelected()) << "the keyboard's menu, opened below the last item, keeps it";
     OpenMenu(*bar, empty, false, nullptr);
     EXPECT_TRUE(snippets->selectedItems().isEmpty());
+}
+
+// The chosen entry's command runs once the menu has gone: the active tree's on the tree, the bar's own on the
+// bar.
+TEST_F(WorkspaceWndTest, AChosenEntryRunsItsCommandOnceTheMenuHasGone) {
+    CWorkspaceWnd* bar = ShownBar();
+    TestTree* dataSources = Tree(*bar, WorkspaceTreeKind::DataSources);
+    ChooseInNextMenu(kTreeCommand);
+    bar->ShowContextMenu(QPoint(), true);
+    ASSERT_TRUE(WaitFor([&] { return dataSources->commandsRun > 0; }));
+    EXPECT_EQ(dataSources->commandsRun, 1);
+    EXPECT_FALSE(dataSources->menuLeft);
+
+    ChooseInNextMenu(ID_BAR_HIDE);
+    bar->ShowContextMenu(QPoint(), true);
+    EXPECT_TRUE(WaitFor([&] { return dock_->isHidden(); }));
+    EXPECT_EQ(dataSources->commandsRun, 1);
 }
 
 TEST_F(WorkspaceWndTest, AllowDockingAndHideActOnTheDock) {
