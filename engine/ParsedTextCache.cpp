@@ -147,20 +147,33 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
 void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
                               const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes) {
     if (operandRanges.empty()) return;
-    // The operands' forms, one for all the operands of the same bytes.
-    std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
+    // The operands' kept forms, one for all the operands of the same bytes. A form that is not kept (that of
+    // a plain read or of a condition kept as steps) is let go at once: a page holds many such operands.
+    std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> keptForms;
     std::unordered_map<const ParsedText*, uint32_t> formIndexes;
     auto conditions = std::make_unique<ParsedCalculations>();
     std::vector<std::pair<size_t, size_t>> conditionNames;
+    OperandScanner scanner;
     operands_.reserve(operandRanges.size());
     for (const OperandRange& range : operandRanges) {
         const std::string_view bytes = operandTexts.substr(range.start, range.count);
-        std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
-        if (form == nullptr && bytes.find('@') != std::string_view::npos)
-            form = std::make_shared<const ParsedText>(bytes.data(), range.count, false);
-        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), form,
-                    valueReaders, range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions,
-                    conditionNames);
+        OperandShape shape;
+        shape.hasTags = bytes.find('@') != std::string_view::npos;
+        std::shared_ptr<const ParsedText> form;
+        if (shape.hasTags && !scanner.ReadsOnePlainValue(bytes, valueReaders, shape.read)) {
+            const auto known = keptForms.find(bytes);
+            form = known != keptForms.end() ? known->second
+                                            : std::make_shared<const ParsedText>(bytes.data(), range.count, false);
+            shape.readsOneValue = form->ReadsOneValue(valueReaders);
+            if (shape.readsOneValue) shape.read = form->PlainReadOf(bytes, valueReaders);
+        } else {
+            shape.readsOneValue = shape.hasTags;
+        }
+        const size_t formsBefore = forms_.size();
+        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), shape, form,
+                    range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions, conditionNames,
+                    valueReaders);
+        if (forms_.size() != formsBefore) keptForms.emplace(bytes, forms_.back());
     }
     conditions_ = FinishCalculations(std::move(conditions), conditionNames);
     operandBytes_.shrink_to_fit();
@@ -172,16 +185,50 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
     for (const std::shared_ptr<const ParsedText>& form : forms_) operandFormBytes_ += form->MemoryBytes();
 }
 
+bool ParsedText::OperandScanner::ReadsOnePlainValue(std::string_view bytes,
+                                                    const MetaTagHandler (&valueReaders)[2],
+                                                    PlainOperandRead& read) {
+    // Its only "@" starts its one tag: no other tag, nested or not, can start in it.
+    const size_t at = bytes.find('@');
+    if (at == 0 || at == std::string_view::npos || bytes[at - 1] != '<' ||
+        bytes.find('@', at + 1) != std::string_view::npos)
+        return false;
+    source_.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    scanner_.ScanText(source_);
+    if (!scanner_.Next() || scanner_.wordCount == 0) return false;
+    const MetaTagHandler handler = HandlerNamed(scanner_.name);
+    std::string_view encoding;
+    if ((handler != valueReaders[0] && handler != valueReaders[1]) ||
+        scanner_.FindAttribute("ENCODING", 0, encoding))
+        return false;
+    const std::string_view word = PlainWordOf(scanner_);
+    const char* start = Chars(source_);
+    if (word.empty() || word.data() < start || word.data() + word.size() > start + bytes.size()) return false;
+    PlainOperandRead found;
+    found.text = bytes;
+    if (handler == valueReaders[0]) {
+        found.name = bytes.substr(static_cast<size_t>(word.data() - start), word.size());
+        found.key = VariableReference::Of(found.name, {}).key;
+    } else {
+        found.column = ColumnNumber(word);
+    }
+    if (!found.IsPlain()) return false;
+    found.tagFrom = static_cast<uint32_t>(scanner_.GetPosition());
+    found.tagTo = std::min(found.tagFrom + static_cast<uint32_t>(scanner_.tagLength),
+                           static_cast<uint32_t>(bytes.size()));
+    read = found;
+    return true;
+}
+
 void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
-                             const std::shared_ptr<const ParsedText>& form,
-                             const MetaTagHandler (&valueReaders)[2], uint32_t tagIndex, size_t slot,
-                             VariableIndexes& variables,
+                             OperandShape shape, const std::shared_ptr<const ParsedText>& form,
+                             uint32_t tagIndex, size_t slot, VariableIndexes& variables,
                              std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
                              ParsedCalculations& conditions,
-                             std::vector<std::pair<size_t, size_t>>& conditionNames) {
+                             std::vector<std::pair<size_t, size_t>>& conditionNames,
+                             const MetaTagHandler (&valueReaders)[2]) {
     TagFacts& facts = facts_[tagIndex];
-    const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-    PlainOperandRead read = readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead();
+    PlainOperandRead& read = shape.read;
     // A variable's name is kept as a range of the page, which holds the tag the read stands in.
     ReadKind readKind = read.column != 0 ? ReadKind::kColumn : ReadKind::kNone;
     uint32_t readIndex = read.column;
@@ -195,7 +242,7 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
         }
     }
     if (isCondition) {
-        const auto comparison = ReadComparisonOf(bytes, form.get(), read);
+        const auto comparison = ReadComparisonOf(bytes, shape.hasTags, read);
         if (comparison && KeepComparison(*comparison, bytes, readKind, readIndex, tagBytes)) {
             facts.kind = Detail::kComparison;
             facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
@@ -217,21 +264,25 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
     }
     kept.textFrom = static_cast<uint32_t>(at);
     kept.textLength = static_cast<uint32_t>(bytes.size());
-    kept.hasTags = form != nullptr;
-    kept.readsOneValue = readsOneValue;
+    kept.hasTags = shape.hasTags;
+    kept.readsOneValue = shape.readsOneValue;
     kept.readKind = readKind;
     kept.index = readIndex;
     kept.tagOrNumber[0] = read.tagFrom;
     kept.tagOrNumber[1] = read.tagTo;
-    if (!isCondition && form == nullptr) {
+    if (!isCondition && !shape.hasTags) {
         const TCalcEvaluator::ReadValue value = TCalcEvaluator::ReadWithDefaults(bytes);
         kept.isLiteral = 1;
         kept.isNumber = value.isNumber;
         static_assert(sizeof(kept.tagOrNumber) == sizeof(value.number));
         std::memcpy(kept.tagOrNumber, &value.number, sizeof(value.number));
-    } else if (form != nullptr && !read.IsPlain()) {
-        const auto [known, added] = formIndexes.try_emplace(form.get(), static_cast<uint32_t>(forms_.size()));
-        if (added) forms_.push_back(form);
+    } else if (shape.hasTags && !read.IsPlain()) {
+        // An operand read without a form whose read the page does not hold gets its form now.
+        std::shared_ptr<const ParsedText> keptForm =
+            form != nullptr ? form : std::make_shared<const ParsedText>(bytes.data(), kept.textLength, false);
+        const auto [known, added] =
+            formIndexes.try_emplace(keptForm.get(), static_cast<uint32_t>(forms_.size()));
+        if (added) forms_.push_back(std::move(keptForm));
         kept.hasForm = 1;
         kept.index = known->second;
     }
@@ -375,10 +426,10 @@ const ParsedCalculations::Calculation* ParsedText::CalculationOf(
 }
 
 std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ReadComparisonOf(std::string_view condition,
-                                                                             const ParsedText* form,
+                                                                             bool hasTags,
                                                                              const PlainOperandRead& read) {
     // Any tag but one plain read needs the condition expanded first.
-    if (form != nullptr && !read.IsPlain()) return std::nullopt;
+    if (hasTags && !read.IsPlain()) return std::nullopt;
     const size_t readFrom = read.IsPlain() ? read.tagFrom : std::string_view::npos;
     const size_t readTo = read.IsPlain() ? read.tagTo : std::string_view::npos;
     TCalcEvaluator::ParsedComparison comparison;

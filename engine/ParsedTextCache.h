@@ -291,9 +291,9 @@ class ParsedText {
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
     static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
-    // The comparison of a condition's marked text, whose form is null for a text without tags.
+    // The comparison of a condition's marked text (hasTags: it holds a tag, whose read is read).
     static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,
-                                                                            const ParsedText* form,
+                                                                            bool hasTags,
                                                                             const PlainOperandRead& read);
     // Keeps the fixed output of the current tag of tag, or the length of the block it hides.
     static void KeepOutputWithoutHandler(CTagIterator& tag, MetaTagHandler handler,
@@ -313,15 +313,35 @@ class ParsedText {
     // Keeps the operands, ranges of operandTexts, after the tags' facts.
     void KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
                       const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes);
+    // What an operand's bytes hold of tags: whether they hold any, whether they are one read of a value
+    // (ReadsOneValue), and the plain read, if any.
+    struct OperandShape {
+        bool hasTags = false;
+        bool readsOneValue = false;
+        PlainOperandRead read;
+    };
+    // Reads the operands whose one tag is a plain read without a form of their own: one scanner and one
+    // copy of the bytes serve them all.
+    class OperandScanner {
+      public:
+        // Whether bytes hold one tag, a plain read of one of valueReaders (@VAR, @COL) without an ENCODING,
+        // and no other "@": read then takes it, as PlainReadOf would from the bytes' form.
+        bool ReadsOnePlainValue(std::string_view bytes, const MetaTagHandler (&valueReaders)[2],
+                                PlainOperandRead& read);
+
+      private:
+        CText source_;
+        CTagIterator scanner_{source_};
+    };
     // Keeps the operand bytes of a conditional tag whose bytes in the page are tagBytes, in slot slot of
-    // the tag's facts, with its form (null for bytes without tags); a condition that is one comparison of
-    // plain operands is kept as that, and else one that compares arithmetic expressions as that (in
-    // conditions, its names' ranges in conditionNames).
-    void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
-                     const std::shared_ptr<const ParsedText>& form, const MetaTagHandler (&valueReaders)[2],
-                     uint32_t tagIndex, size_t slot, VariableIndexes& variables,
-                     std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
-                     ParsedCalculations& conditions, std::vector<std::pair<size_t, size_t>>& conditionNames);
+    // the tag's facts, by its shape and with its form (null when it was read without one); a condition that
+    // is one comparison of plain operands is kept as that, and else one that compares arithmetic
+    // expressions as that (in conditions, its names' ranges in conditionNames).
+    void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes, OperandShape shape,
+                     const std::shared_ptr<const ParsedText>& form, uint32_t tagIndex, size_t slot,
+                     VariableIndexes& variables, std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
+                     ParsedCalculations& conditions, std::vector<std::pair<size_t, size_t>>& conditionNames,
+                     const MetaTagHandler (&valueReaders)[2]);
     // Keeps the comparison of a condition's marked text; false when the page does not hold its operands'
     // texts.
     bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
