@@ -61,8 +61,8 @@ ConditionTest ConditionTestOf(const CTagIterator& tag) {
 ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
     ++parseCount;
     facts_.resize(tags_.TagCount());
-    CText source;
-    source.Assign(text, length);
+    // The form's own copy of the text is scanned, which the scan never edits: the page is not copied again.
+    CText& source = const_cast<CText&>(tags_.Text());
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     std::vector<CText> operands;
@@ -107,7 +107,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         if (handler == calculator)
             ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
         const bool isCondition = ReadOperands(tag, operands);
-        if (operands.empty()) continue;
+        if (operands.empty() ||
+            std::any_of(operands.begin(), operands.end(),
+                        [](const CText& operand) { return operand.GetCharacterCount() > kLongestOperand; }))
+            continue;
         facts.kind = Detail::kOperands;
         facts.operandCount = static_cast<uint8_t>(operands.size());
         const auto tagFrom = static_cast<uint32_t>(tag.GetPosition());
@@ -131,13 +134,27 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
     std::unique_ptr<ParsedCalculations> calculations,
     const std::vector<std::pair<size_t, size_t>>& nameRanges) {
     if (calculations->calculations.empty()) return nullptr;
-    calculations->names.shrink_to_fit();  // before the references to it are made
+    // One variable per name, however many reads read it.
+    std::string names;
+    std::unordered_map<std::string_view, uint32_t> indexes;
+    std::vector<std::pair<size_t, size_t>> variableRanges;
+    const std::string_view readNames = calculations->names;
     for (size_t read = 0; read < nameRanges.size(); ++read) {
         const auto [start, count] = nameRanges[read];
-        if (count != 0)
-            calculations->reads[read].variable =
-                VariableReference::Of(std::string_view(calculations->names).substr(start, count), {});
+        if (count == 0) continue;
+        const std::string_view name = readNames.substr(start, count);
+        const auto [known, added] = indexes.try_emplace(name, static_cast<uint32_t>(variableRanges.size()));
+        if (added) {
+            variableRanges.emplace_back(names.size(), count);
+            names += name;
+        }
+        calculations->reads[read] = known->second;
     }
+    calculations->names = std::move(names);
+    calculations->names.shrink_to_fit();  // before the references to it are made
+    for (const auto& [start, count] : variableRanges)
+        calculations->variables.push_back(
+            VariableReference::Of(std::string_view(calculations->names).substr(start, count), {}));
     calculations->calculations.shrink_to_fit();
     calculations->steps.shrink_to_fit();
     calculations->reads.shrink_to_fit();
@@ -266,25 +283,28 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
     kept.textLength = static_cast<uint32_t>(bytes.size());
     kept.hasTags = shape.hasTags;
     kept.readsOneValue = shape.readsOneValue;
+    if (read.tagTo > kFurthestReadTag) {
+        read = {};
+        readKind = ReadKind::kNone;
+    }
     kept.readKind = readKind;
-    kept.index = readIndex;
-    kept.tagOrNumber[0] = read.tagFrom;
-    kept.tagOrNumber[1] = read.tagTo;
+    kept.indexOrNumber[0] = readIndex;
+    kept.indexOrNumber[1] = read.tagFrom | read.tagTo << 16;
     if (!isCondition && !shape.hasTags) {
         const TCalcEvaluator::ReadValue value = TCalcEvaluator::ReadWithDefaults(bytes);
         kept.isLiteral = 1;
         kept.isNumber = value.isNumber;
-        static_assert(sizeof(kept.tagOrNumber) == sizeof(value.number));
-        std::memcpy(kept.tagOrNumber, &value.number, sizeof(value.number));
+        static_assert(sizeof(kept.indexOrNumber) == sizeof(value.number));
+        std::memcpy(kept.indexOrNumber, &value.number, sizeof(value.number));
     } else if (shape.hasTags && !read.IsPlain()) {
         // An operand read without a form whose read the page does not hold gets its form now.
         std::shared_ptr<const ParsedText> keptForm =
-            form != nullptr ? form : std::make_shared<const ParsedText>(bytes.data(), kept.textLength, false);
+            form != nullptr ? form : std::make_shared<const ParsedText>(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
         const auto [known, added] =
             formIndexes.try_emplace(keptForm.get(), static_cast<uint32_t>(forms_.size()));
         if (added) forms_.push_back(std::move(keptForm));
         kept.hasForm = 1;
-        kept.index = known->second;
+        kept.indexOrNumber[0] = known->second;
     }
 }
 
@@ -366,8 +386,9 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
                                  ParsedCalculations& calculations,
                                  std::vector<std::pair<size_t, size_t>>& nameRanges) {
     std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
-    // Each operand read must be one plain read, which gives its value without a handler.
-    std::vector<ParsedCalculations::Read> reads(operands.size());
+    // Each operand read must be one plain read, which gives its value without a handler. A variable's read
+    // is made an index once all the names are there (FinishCalculations).
+    std::vector<uint32_t> reads(operands.size());
     std::vector<std::string_view> names(operands.size());
     bool plain = steps.size() - firstStep <= UINT16_MAX && operands.size() <= ParsedCalculations::kMostReads;
     for (size_t read = 0; plain && read < operands.size(); ++read) {
@@ -383,9 +404,10 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
         if (handler == valueReaders[0] && !word.empty() && wordInOperand)
             names[read] =
                 operands[read].substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
-        else if (handler == valueReaders[1])
-            reads[read].column = ColumnNumber(word);
-        plain = !names[read].empty() || reads[read].column != 0;
+        else if (const uint32_t column = handler == valueReaders[1] ? ColumnNumber(word) : 0;
+                 column < ParsedCalculations::kColumnRead)
+            reads[read] = column | ParsedCalculations::kColumnRead;
+        plain = !names[read].empty() || reads[read] > ParsedCalculations::kColumnRead;
     }
     if (!plain) {
         steps.resize(firstStep);
@@ -412,10 +434,16 @@ const ParsedCalculations::Calculation* ParsedCalculations::Of(size_t tag) const 
     return found != calculations.end() && found->tag == tag ? &*found : nullptr;
 }
 
+const VariableReference* ParsedCalculations::VariableOf(size_t read, uint32_t& column) const {
+    const uint32_t kept = reads[read];
+    column = (kept & kColumnRead) != 0 ? kept & ~kColumnRead : 0;
+    return column != 0 ? nullptr : &variables[kept];
+}
+
 size_t ParsedCalculations::MemoryBytes() const {
     return sizeof(*this) + calculations.capacity() * sizeof(Calculation) +
-           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(Read) +
-           names.capacity();
+           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(uint32_t) +
+           variables.capacity() * sizeof(VariableReference) + names.capacity();
 }
 
 const ParsedCalculations::Calculation* ParsedText::CalculationOf(
@@ -566,12 +594,13 @@ bool ParsedText::OperandOf(size_t index, size_t slot, Operand& made) const {
     if (kept.isLiteral) {
         TCalcEvaluator::ReadValue& value = operand->literal.emplace();
         value.isNumber = kept.isNumber;
-        std::memcpy(&value.number, kept.tagOrNumber, sizeof(value.number));
+        std::memcpy(&value.number, kept.indexOrNumber, sizeof(value.number));
         return true;
     }
-    ReadOf(kept.readKind, kept.index, kept.tagOrNumber[0], kept.tagOrNumber[1], operand->plainRead);
+    const uint32_t tag = kept.indexOrNumber[1];
+    ReadOf(kept.readKind, kept.indexOrNumber[0], tag & kFurthestReadTag, tag >> 16, operand->plainRead);
     operand->plainRead.text = operand->text;
-    if (kept.hasForm) operand->form = &forms_[kept.index];
+    if (kept.hasForm) operand->form = &forms_[kept.indexOrNumber[0]];
     return true;
 }
 

@@ -49,11 +49,6 @@ ConditionTest ConditionTestOf(const CTagIterator& tag);
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
 // The conditions that compare two such expressions are kept the same way, apart (ReadArithmeticComparison).
 struct ParsedCalculations {
-    // A read's value stands in an operand of its own: a "<@VAR name>" (variable) or "<@COL number>" tag.
-    struct Read {
-        VariableReference variable;
-        uint32_t column = 0;
-    };
     // A tag's calculation: its steps and reads, ranges of the vectors below.
     struct Calculation {
         uint32_t tag = 0;
@@ -65,12 +60,19 @@ struct ParsedCalculations {
     // Most reads a calculation kept has.
     static constexpr size_t kMostReads = 16;
 
+    // A read's value stands in an operand of its own, a "<@VAR name>" or "<@COL number>" tag: a read is the
+    // column (kColumnRead set), or else the index in variables of the variable.
+    static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
+
     std::vector<Calculation> calculations;  // by tag
     std::vector<TCalcEvaluator::ArithmeticStep> steps;
-    std::vector<Read> reads;
-    std::string names;  // the bytes the reads' names are ranges of
+    std::vector<uint32_t> reads;
+    std::vector<VariableReference> variables;  // one per name
+    std::string names;                         // the bytes the variables' names are ranges of
 
     const Calculation* Of(size_t tag) const;
+    // The variable read (an index in reads) reads, or null with its column in column.
+    const VariableReference* VariableOf(size_t read, uint32_t& column) const;
     size_t MemoryBytes() const;
 };
 
@@ -263,21 +265,27 @@ class ParsedText {
                 PlainOperandRead& plain) const;
     // An operand's records, kept by a page for each operand of its conditional tags: its text as a range of
     // the page's bytes where they hold it (else of operandBytes_), its plain read, and its form or its
-    // reading as a value without tags.
+    // reading as a value without tags. Kept for most conditions of a page, so packed: an operand longer than
+    // kLongestOperand keeps no records (its tag's operands are read from its text), and a plain read's tag
+    // further in than kFurthestReadTag is read through the operand's form.
+    static constexpr uint32_t kLongestOperand = (1u << 24) - 1;
+    static constexpr uint32_t kFurthestReadTag = UINT16_MAX;
     struct KeptOperand {
-        uint32_t textFrom = 0, textLength = 0;
-        uint32_t index = 0;  // a plain read's (as ReadOf reads it), or else its form's in forms_
-        // The plain read's tag within the text (from, to); a value without tags keeps here the bytes of
-        // the number it reads as.
-        uint32_t tagOrNumber[2] = {};
-        uint8_t inPage : 1 = 0;
-        uint8_t hasTags : 1 = 0;
-        uint8_t readsOneValue : 1 = 0;
-        uint8_t hasForm : 1 = 0;
-        uint8_t isLiteral : 1 = 0;
-        uint8_t isNumber : 1 = 0;  // of a value without tags
+        uint32_t textFrom = 0;
+        uint32_t textLength : 24 = 0;
+        uint32_t inPage : 1 = 0;
+        uint32_t hasTags : 1 = 0;
+        uint32_t readsOneValue : 1 = 0;
+        uint32_t hasForm : 1 = 0;
+        uint32_t isLiteral : 1 = 0;
+        uint32_t isNumber : 1 = 0;  // of a value without tags
         ReadKind readKind : 2 = ReadKind::kNone;
+        // A value without tags keeps here the bytes of the number it reads as; any other operand its plain
+        // read's index (as ReadOf reads it) or else its form's in forms_, and then the plain read's tag within
+        // the text (from, and to 16 bits up).
+        uint32_t indexOrNumber[2] = {};
     };
+    static_assert(sizeof(KeptOperand) == 16);
     // What the read of a kept comparison reads: a column (kColumnRead set) or the index of a variable in
     // plainVariables_; nothing for a comparison without a read. By comparison, beside comparisons_, which
     // holds the evaluator's form alone.

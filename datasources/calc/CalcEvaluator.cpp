@@ -5,6 +5,8 @@
 #include "datasources/calc/CalcEvaluator.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -547,6 +549,20 @@ class TCalcEvaluator::ArithmeticReader {
         return maxStackDepth_ <= static_cast<int32_t>(kArithmeticStackDepth);
     }
 
+    // A number in its step when it is a small integer (not -0), else in the two steps after a kWideNumber.
+    bool EmitNumber(double number) {
+        constexpr double kSmallLimit = static_cast<double>(1u << (ArithmeticStep::kSmallNumberBits - 1));
+        if (number == std::trunc(number) && number >= -kSmallLimit && number < kSmallLimit &&
+            !(number == 0 && std::signbit(number))) {
+            const auto bits = static_cast<uint32_t>(static_cast<int32_t>(number));
+            return Emit({ArithmeticStep::kNumber, bits & ((1u << ArithmeticStep::kSmallNumberBits) - 1)}, 1);
+        }
+        const auto bytes = std::bit_cast<std::array<ArithmeticStep, 2>>(number);
+        steps_.push_back({ArithmeticStep::kWideNumber});
+        steps_.push_back(bytes[0]);
+        return Emit(bytes[1], 1);
+    }
+
     bool Sum() {
         if (!Product()) return false;
         for (Token op = End; TakesSymbol(Plus, op) || TakesSymbol(Minus, op);)
@@ -582,8 +598,8 @@ class TCalcEvaluator::ArithmeticReader {
         } else if (symbol == OpenParenthesis) {
             taken = Sum() && TakesSymbol(CloseParenthesis, closing);
         } else if (read.kind == Kind::kNumber) {
-            taken = Emit({ArithmeticStep::kNumber, 0, read.number}, 1);
-        } else if (read.kind == Kind::kMarked) {
+            taken = EmitNumber(read.number);
+        } else if (read.kind == Kind::kMarked && reads_.size() < (1u << ArithmeticStep::kSmallNumberBits)) {
             taken = Emit({ArithmeticStep::kRead, static_cast<uint32_t>(reads_.size())}, 1);
             reads_.push_back(read.marked);
         }
@@ -630,13 +646,21 @@ bool TCalcEvaluator::RunArithmetic(std::span<const ArithmeticStep> steps, std::s
     if (!UsesDefaultNumberCharacters()) return false;
     std::array<double, kArithmeticStackDepth> stack;
     size_t top = 0;  // values on the stack
-    for (const ArithmeticStep& step : steps) {
+    for (size_t at = 0; at < steps.size(); ++at) {
+        const ArithmeticStep step = steps[at];
         switch (step.kind) {
             case ArithmeticStep::kNumber:
-                stack[top++] = step.number;
+                // Sign-extended from the step's width.
+                stack[top++] = static_cast<double>(
+                    static_cast<int32_t>(step.operand << (32 - ArithmeticStep::kSmallNumberBits)) >>
+                    (32 - ArithmeticStep::kSmallNumberBits));
+                continue;
+            case ArithmeticStep::kWideNumber:
+                stack[top++] = std::bit_cast<double>(std::array{steps[at + 1], steps[at + 2]});
+                at += 2;
                 continue;
             case ArithmeticStep::kRead:
-                stack[top++] = reads[step.read];
+                stack[top++] = reads[step.operand];
                 continue;
             case ArithmeticStep::kNegate:
                 stack[top - 1] = -stack[top - 1];

@@ -79,10 +79,13 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
                            bool& holds, const ReadValue* readReading = nullptr) const;
 
     // One step of an arithmetic expression read once (ReadArithmetic), in the order a stack machine runs
-    // them: a number or a read value pushed, or an operator applied to the values on top.
+    // them: a number or a read value pushed, or an operator applied to the values on top. Kept for every
+    // calculation of a page, so packed: a number is held in its step when it is an integer of kSmallNumberBits
+    // (the commonest), else in the two steps after a kWideNumber step, as the bytes of a double.
     struct ArithmeticStep {
         enum Kind : uint8_t {
             kNumber,
+            kWideNumber,
             kRead,
             kAdd,
             kSubtract,
@@ -99,10 +102,12 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
             kGreater,
             kGreaterEqual
         };
-        Kind kind = kNumber;
-        uint32_t read = 0;  // of kRead: the index of its marked operand in the reads
-        double number = 0;  // of kNumber
+        static constexpr uint32_t kSmallNumberBits = 27;
+        Kind kind : 5 = kNumber;
+        // Of kRead: the index of its marked operand in the reads; of kNumber: the number, in two's complement.
+        uint32_t operand : kSmallNumberBits = 0;
     };
+    static_assert(sizeof(ArithmeticStep) == 4);
     // At most this many values stand on the stack of a kept arithmetic expression.
     static constexpr size_t kArithmeticStackDepth = 32;
     // Reads a marked expression of numbers, marked operands, + - * / % ^, signs and brackets as Evaluate

@@ -498,6 +498,10 @@ TEST(CalcEvaluatorTest, ArithmeticReadOnceCalculatesAsItsBuiltText) {
         "|<@VAR r>| % |<@VAR s>|",
         "+|<@VAR r>|^0.5*|5|",
         "2 ^ 3 ^ 2 - 1e2 / |<@VAR s>|",
+        // Numbers at the edges of a step's own width, and those held beside it.
+        "|<@VAR r>| + 67108863 - -67108864",
+        "|<@VAR s>| * 67108864 + -67108865",
+        "|<@VAR r>| * -0 - 0.25 + 1e300 / 2147483648",
     };
     const char* values[] = {"7", "0",  "-2.5", " 12 ", "1e3", "abc",
                             "",  "3*", "|",    "<@_x", "2,5", "4.0000001"};
