@@ -267,8 +267,7 @@ bool TEngineRequestContext::ReadCalculationValues(const ParsedCalculations& calc
         uint32_t column = 0;
         const VariableReference* variable = calculations.VariableOf(firstRead + read, column);
         std::string_view value;
-        if (!ReadPlainValue(variable, column, 0, value) ||
-            !evaluator.ReadsAsNumber(value, values[read]))
+        if (!ReadPlainValue(variable, column, 0, value) || !evaluator.ReadsAsNumber(value, values[read]))
             return false;
         valueBytes += value.size();
     }

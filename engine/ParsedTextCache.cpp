@@ -107,9 +107,9 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         if (handler == calculator)
             ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
         const bool isCondition = ReadOperands(tag, operands);
-        if (operands.empty() ||
-            std::any_of(operands.begin(), operands.end(),
-                        [](const CText& operand) { return operand.GetCharacterCount() > kLongestOperand; }))
+        if (operands.empty() || std::any_of(operands.begin(), operands.end(), [](const CText& operand) {
+                return operand.GetCharacterCount() > kLongestOperand;
+            }))
             continue;
         facts.kind = Detail::kOperands;
         facts.operandCount = static_cast<uint8_t>(operands.size());
@@ -179,24 +179,24 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
         std::shared_ptr<const ParsedText> form;
         if (shape.hasTags && !scanner.ReadsOnePlainValue(bytes, valueReaders, shape.read)) {
             const auto known = keptForms.find(bytes);
-            form = known != keptForms.end() ? known->second
-                                            : std::make_shared<const ParsedText>(bytes.data(), range.count, false);
+            form = known != keptForms.end()
+                       ? known->second
+                       : std::make_shared<const ParsedText>(bytes.data(), range.count, false);
             shape.readsOneValue = form->ReadsOneValue(valueReaders);
             if (shape.readsOneValue) shape.read = form->PlainReadOf(bytes, valueReaders);
         } else {
             shape.readsOneValue = shape.hasTags;
         }
         const size_t formsBefore = forms_.size();
-        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), shape, form,
-                    range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions, conditionNames,
-                    valueReaders);
+        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), shape,
+                    form, range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions,
+                    conditionNames, valueReaders);
         if (forms_.size() != formsBefore) keptForms.emplace(bytes, forms_.back());
     }
     conditions_ = FinishCalculations(std::move(conditions), conditionNames);
     operandBytes_.shrink_to_fit();
     operands_.shrink_to_fit();
     comparisons_.shrink_to_fit();
-    comparisonReads_.shrink_to_fit();
     forms_.shrink_to_fit();
     // Counted once for all the operands that keep it.
     for (const std::shared_ptr<const ParsedText>& form : forms_) operandFormBytes_ += form->MemoryBytes();
@@ -218,23 +218,27 @@ bool ParsedText::OperandScanner::ReadsOnePlainValue(std::string_view bytes,
     if ((handler != valueReaders[0] && handler != valueReaders[1]) ||
         scanner_.FindAttribute("ENCODING", 0, encoding))
         return false;
-    const std::string_view word = PlainWordOf(scanner_);
-    const char* start = Chars(source_);
-    if (word.empty() || word.data() < start || word.data() + word.size() > start + bytes.size()) return false;
-    PlainOperandRead found;
-    found.text = bytes;
-    if (handler == valueReaders[0]) {
-        found.name = bytes.substr(static_cast<size_t>(word.data() - start), word.size());
-        found.key = VariableReference::Of(found.name, {}).key;
+    read = ReadOfTag(scanner_, bytes, handler == valueReaders[0]);
+    return read.IsPlain();
+}
+
+PlainOperandRead ParsedText::ReadOfTag(const CTagIterator& tag, std::string_view bytes, bool readsVariable) {
+    const std::string_view word = PlainWordOf(tag);
+    const char* start = Chars(tag.GetSource());
+    if (word.empty() || word.data() < start || word.data() + word.size() > start + bytes.size()) return {};
+    PlainOperandRead read;
+    read.text = bytes;
+    if (readsVariable) {
+        read.name = bytes.substr(static_cast<size_t>(word.data() - start), word.size());
+        read.key = VariableReference::Of(read.name, {}).key;
     } else {
-        found.column = ColumnNumber(word);
+        read.column = ColumnNumber(word);
     }
-    if (!found.IsPlain()) return false;
-    found.tagFrom = static_cast<uint32_t>(scanner_.GetPosition());
-    found.tagTo = std::min(found.tagFrom + static_cast<uint32_t>(scanner_.tagLength),
-                           static_cast<uint32_t>(bytes.size()));
-    read = found;
-    return true;
+    if (!read.IsPlain()) return {};
+    read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
+    read.tagTo =
+        std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), static_cast<uint32_t>(bytes.size()));
+    return read;
 }
 
 void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
@@ -299,7 +303,9 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
     } else if (shape.hasTags && !read.IsPlain()) {
         // An operand read without a form whose read the page does not hold gets its form now.
         std::shared_ptr<const ParsedText> keptForm =
-            form != nullptr ? form : std::make_shared<const ParsedText>(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+            form != nullptr ? form
+                            : std::make_shared<const ParsedText>(bytes.data(),
+                                                                 static_cast<uint32_t>(bytes.size()), false);
         const auto [known, added] =
             formIndexes.try_emplace(keptForm.get(), static_cast<uint32_t>(forms_.size()));
         if (added) forms_.push_back(std::move(keptForm));
@@ -313,8 +319,10 @@ bool ParsedText::KeepComparison(TCalcEvaluator::ParsedComparison comparison, std
     if (!KeepSide(condition, tagBytes, comparison.left) || !KeepSide(condition, tagBytes, comparison.right))
         return false;
     if (readIndex >= kColumnRead) return false;
+    if (comparison.left.isRead || comparison.right.isRead)
+        (comparison.left.isRead ? comparison.left : comparison.right).keptRead =
+            readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex;
     comparisons_.push_back(comparison);
-    comparisonReads_.push_back(readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex);
     return true;
 }
 
@@ -474,23 +482,7 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     if (!tag.Next()) return {};
-    PlainOperandRead read;
-    read.text = bytes;
-    if (HandlerIn(facts_.front()) == valueReaders[0]) {
-        const std::string_view word = PlainWordOf(tag);
-        if (word.empty() || word.data() < Chars(source) ||
-            word.data() + word.size() > Chars(source) + bytes.size())
-            return {};
-        read.name = bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
-        read.key = VariableReference::Of(read.name, {}).key;
-    } else {
-        read.column = ColumnOf(facts_.front());
-    }
-    if (!read.IsPlain()) return {};
-    read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
-    read.tagTo =
-        std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), static_cast<uint32_t>(bytes.size()));
-    return read;
+    return ReadOfTag(tag, bytes, HandlerIn(facts_.front()) == valueReaders[0]);
 }
 
 std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
@@ -610,7 +602,7 @@ const TCalcEvaluator::ParsedComparison* ParsedText::ComparisonOf(size_t index, V
     if (facts.kind != Detail::kComparison) return nullptr;
     const TCalcEvaluator::ParsedComparison& comparison = comparisons_[facts.detail];
     if (!comparison.left.isRead && !comparison.right.isRead) return &comparison;
-    const uint32_t read = comparisonReads_[facts.detail];
+    const uint32_t read = (comparison.left.isRead ? comparison.left : comparison.right).keptRead;
     if ((read & kColumnRead) != 0) {
         column = read & ~kColumnRead;
     } else {
@@ -626,7 +618,6 @@ size_t ParsedText::MemoryBytes() const {
            plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
            operands_.capacity() * sizeof(KeptOperand) +
            comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
-           comparisonReads_.capacity() * sizeof(uint32_t) +
            forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0) +
            (conditions_ != nullptr ? conditions_->MemoryBytes() : 0);

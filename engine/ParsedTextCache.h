@@ -200,6 +200,9 @@ class ParsedText {
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
     PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
+    // The plain read of the current tag of tag, the one tag of an operand's bytes (a scanner's source holding
+    // them), reading a variable (readsVariable) or else a column; none when its word is no plain one.
+    static PlainOperandRead ReadOfTag(const CTagIterator& tag, std::string_view bytes, bool readsVariable);
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
@@ -281,14 +284,13 @@ class ParsedText {
         uint32_t isNumber : 1 = 0;  // of a value without tags
         ReadKind readKind : 2 = ReadKind::kNone;
         // A value without tags keeps here the bytes of the number it reads as; any other operand its plain
-        // read's index (as ReadOf reads it) or else its form's in forms_, and then the plain read's tag within
-        // the text (from, and to 16 bits up).
+        // read's index (as ReadOf reads it) or else its form's in forms_, and then the plain read's tag
+        // within the text (from, and to 16 bits up).
         uint32_t indexOrNumber[2] = {};
     };
     static_assert(sizeof(KeptOperand) == 16);
-    // What the read of a kept comparison reads: a column (kColumnRead set) or the index of a variable in
-    // plainVariables_; nothing for a comparison without a read. By comparison, beside comparisons_, which
-    // holds the evaluator's form alone.
+    // What the read of a kept comparison reads, kept in its read operand (keptRead): a column (kColumnRead
+    // set) or the index of a variable in plainVariables_.
     static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
     // An operand of a comparison read from condition, kept with its text a range of the page's bytes within
     // tagBytes (where the tag it was read from stands); false when the page does not hold that text.
@@ -385,7 +387,6 @@ class ParsedText {
     std::string operandBytes_;  // the operands' texts the page's bytes do not hold
     std::vector<KeptOperand> operands_;
     std::vector<TCalcEvaluator::ParsedComparison> comparisons_;
-    std::vector<uint32_t> comparisonReads_;
     std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them

@@ -56,7 +56,9 @@ void ParsedFormOfPage(benchmark::State& state, CText (*build)(size_t)) {
         benchmark::DoNotOptimize(formBytes);
         state.ResumeTiming();
     }
-    const auto perPage = [&page](double bytes) { return bytes / static_cast<double>(page.GetCharacterCount()); };
+    const auto perPage = [&page](double bytes) {
+        return bytes / static_cast<double>(page.GetCharacterCount());
+    };
     state.counters["form/page"] = perPage(static_cast<double>(formBytes));
     state.counters["heap/page"] = perPage(static_cast<double>(heapBytes));
     state.counters["peak/page"] = perPage(static_cast<double>(peakBytes));

@@ -363,7 +363,7 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     const auto keep = [text, readFrom, readTo](const SimpleOperand& read, ParsedComparison::Operand& kept) {
         const size_t from = read.isRead ? readFrom : static_cast<size_t>(read.text.data() - text.data());
         const size_t length = read.isRead ? readTo - readFrom : read.text.size();
-        if (from > UINT32_MAX || length >= (size_t{1} << 29)) return false;
+        if (from > UINT32_MAX || length > ParsedComparison::kLongestText) return false;
         kept = {.value = read.value,
                 .textFrom = static_cast<uint32_t>(from),
                 .textLength = static_cast<uint32_t>(length),
@@ -384,8 +384,10 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     position += length;
     if (!ReadSimpleOperand(text, position, readFrom, readTo, right)) return false;
     skipSpaces(position);
-    comparison.op = op;
-    return position == text.size() && keep(left, comparison.left) && keep(right, comparison.right);
+    if (position != text.size() || !keep(left, comparison.left) || !keep(right, comparison.right))
+        return false;
+    comparison.left.op = static_cast<uint32_t>(op);
+    return true;
 }
 
 TCalcEvaluator::SimpleOperand TCalcEvaluator::OperandOf(const ParsedComparison::Operand& kept,
@@ -411,7 +413,7 @@ double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::
                                        std::string_view read, const ReadValue* readReading) const {
     const SimpleOperand left = OperandOf(comparison.left, text, read, readReading);
     const SimpleOperand right = OperandOf(comparison.right, text, read, readReading);
-    const auto op = static_cast<Token>(comparison.op);
+    const auto op = static_cast<Token>(comparison.Op());
     return left.isNumber && right.isNumber
                ? Holds(op, left.value, right.value)
                : Holds(op, CompareText(left.text, right.text, !left.starIsText, !right.starIsText), 0);

@@ -675,7 +675,7 @@ TEST(CalcEvaluatorTest, CompareValuesAsNumbersOrTexts) {
         int32_t result;
     };
     const Case cases[] = {
-        {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},          {"", "", 0},
+        {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},           {"", "", 0},
         {"abc", "ABC", 0}, {"1.0", " 1 ", 0}, {"-2", "1", -1}, {"abc*", "abcdef", -1}, {"b", "abc", 1},
     };
     TCalcEvaluator evaluator(nullptr, "", "", "");
