@@ -508,7 +508,8 @@ TEST_F(ReplaceInEditorsTest, AMatchIsReplacedInTheFieldOfItsPropertyWhateverPage
                 editor->SaveAction();
                 specification.GetProperty(stored, property.id, row);
                 EXPECT_EQ(TextToString(stored), property.refusal == nullptr ? after : before);
-                EXPECT_EQ(boxes.texts, property.refusal == nullptr ? QStringList() : QStringList{property.refusal});
+                EXPECT_EQ(boxes.texts,
+                          property.refusal == nullptr ? QStringList() : QStringList{property.refusal});
                 editor->CloseFrame();
                 FlushDeletes();
                 owner->SetModified(false);

@@ -748,7 +748,8 @@ TEST_F(ProjectEditingTest, AnItemTheDesktopsProgramCannotOpenIsToldWithTheReason
         for (const auto& route : routes) {
             SCOPED_TRACE(std::string(route.file) + (route.builtInEditor ? " built-in" : " desktop") + " " +
                          opener.reason);
-            CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_USE_BUILT_IN_EDITOR,
+            CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS,
+                                            ShellIds::IDS_REG_USE_BUILT_IN_EDITOR,
                                             route.builtInEditor ? 1 : 0);
             answers_.texts.clear();
             for (const auto& item : view_.Items())
@@ -763,7 +764,8 @@ TEST_F(ProjectEditingTest, AnItemTheDesktopsProgramCannotOpenIsToldWithTheReason
     }
     qputenv("PATH", path);
     SetDesktopOpenResponder(previous);
-    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_USE_BUILT_IN_EDITOR, 1);
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_USE_BUILT_IN_EDITOR,
+                                    1);
 }
 
 TEST_F(ProjectEditingTest, AddFilesTakesEveryFileTheUserChoseWhateverTheDialogsFilter) {
