@@ -27,7 +27,8 @@ class QtEnvironment : public ::testing::Environment {
     }
 
   private:
-    static void FailOnMissingArgument(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static void FailOnMissingArgument(QtMsgType type, const QMessageLogContext& context,
+                                      const QString& message) {
         if (message.startsWith(QLatin1String("QString::arg: Argument missing")))
             ADD_FAILURE() << message.toStdString();
         if (previousHandler_ != nullptr) previousHandler_(type, context, message);
