@@ -196,7 +196,9 @@ void CBranchActionWindow::SelectEntry(const QString& path) {
 std::optional<int> CBranchActionWindow::Ask(ResourceId textId, uint32_t style, const QString& argument,
                                             int32_t& switchValue) {
     switchValue = 0;
-    const std::optional<int> answer = AskFor(this, textId, style, {argument});
+    // A text without a place for the argument gets none.
+    const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
+    const std::optional<int> answer = AskFor(this, textId, style, arguments);
     if (answer) switchValue = 1;
     return answer;
 }

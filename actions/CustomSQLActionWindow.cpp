@@ -135,15 +135,19 @@ void CCustomSQLActionWindow::ShowFoundText(const CActionMatch& match) {
     }
 }
 
+// The match goes to the page that shows its property, whatever page is in front: the user may have turned
+// to another page since the match was shown, and an edit's selection may have moved.
 bool CCustomSQLActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                               const QString& replacement) {
     const int32_t property = match.GetPropertyId();
-    const int active = sheet_ ? sheet_->GetActiveIndex() : -1;
-    if (property == custom_property::kSql && active == CCustomSQLActionSheet::kSqlPage)
+    if (sheet_ && property == custom_property::kSql) {
+        ShowFoundText(match);
         return sheet_->SqlPage()->ReplaceFoundText(match, replacement);
-    if ((property == custom_property::kMaxMatches || property == custom_property::kStartRow) &&
-        active == CCustomSQLActionSheet::kResultsPage)
+    }
+    if (sheet_ && (property == custom_property::kMaxMatches || property == custom_property::kStartRow)) {
+        ShowFoundText(match);
         return sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
+    }
     return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
 }
 

@@ -437,10 +437,17 @@ bool CSearchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     return sheet_->CriteriaPage()->GetFindContext(match, fromStart || active == sheet_->SelectionPage());
 }
 
+namespace {
+
+bool IsResultsProperty(int32_t property) {
+    return property == search_property::kMaxMatches || property == search_property::kStartRow;
+}
+
+}  // namespace
+
 void CSearchActionWindow::ShowFoundText(const CActionMatch& match) {
     if (!sheet_) return;
-    const int32_t property = match.GetPropertyId();
-    if (property == search_property::kMaxMatches || property == search_property::kStartRow) {
+    if (IsResultsProperty(match.GetPropertyId())) {
         sheet_->ActivatePage(sheet_->ResultsPage());
         sheet_->ResultsPage()->ShowFoundText(match);
         return;
@@ -449,14 +456,15 @@ void CSearchActionWindow::ShowFoundText(const CActionMatch& match) {
     sheet_->CriteriaPage()->ShowFoundText(match);
 }
 
+// The match goes to the page that shows its property, whatever page is in front: the user may have turned
+// to another page since the match was shown, and an edit's selection may have moved.
 bool CSearchActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& replacement) {
-    PropertyPage* active = sheet_ ? sheet_->GetActivePage() : nullptr;
-    if (active != nullptr && active == sheet_->ResultsPage())
+    if (!sheet_) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    ShowFoundText(match);
+    if (IsResultsProperty(match.GetPropertyId()))
         return sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
-    if (active != nullptr && active == sheet_->CriteriaPage())
-        return sheet_->CriteriaPage()->ReplaceFoundText(match, wholeText);
-    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    return sheet_->CriteriaPage()->ReplaceFoundText(match, wholeText);
 }
 
 bool CSearchActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {

@@ -3,16 +3,44 @@
 #include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace {
+
+// A file dialog is a window of its own: it takes the activation and the focus while it is open, and when it
+// closes the window system may give them back to no window at all. The window that asked is made active
+// again, with its active child window and focused control as they were, so its keys and shortcuts work at
+// once.
+class FocusGivenBack {
+  public:
+    FocusGivenBack() : focused_(QApplication::focusWidget()) {}
+    ~FocusGivenBack() {
+        if (!focused_ || !focused_->isVisible()) return;
+        focused_->window()->activateWindow();
+        for (QWidget* widget = focused_; widget != nullptr; widget = widget->parentWidget()) {
+            if (auto* child = qobject_cast<QMdiSubWindow*>(widget)) {
+                if (child->mdiArea() != nullptr) child->mdiArea()->setActiveSubWindow(child);
+                break;
+            }
+        }
+        focused_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusGivenBack(const FocusGivenBack&) = delete;
+    FocusGivenBack& operator=(const FocusGivenBack&) = delete;
+
+  private:
+    QPointer<QWidget> focused_;
+};
 
 FileDialogResponder& FileDialogAnswerer() {
     static FileDialogResponder responder;
@@ -62,6 +90,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* owner)
     const QPointer<QWidget> open(owner);
     FileDialogResult gone;
     gone.ownerGone = true;
+    const FocusGivenBack focus;
     const CNestedLoop choosing;
     if (FileDialogAnswerer()) {
         FileDialogResult result = FileDialogAnswerer()(request);

@@ -12,12 +12,14 @@
 #include "shell/Profile.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -136,18 +138,18 @@ void CProjectView::OpenItem(QTreeWidgetItem* treeItem) {
             if (UseBuiltInEditor())
                 OpenItemInEditor(item, false);
             else
-                OpenWithDesktop(item->path);
+                OpenWithDesktopProgram(item->path);
             return;
         case ProjectKind::Program:
             // A program is never started from the project: its folder opens instead.
-            OpenWithDesktop(QFileInfo(item->path).absolutePath());
+            OpenWithDesktopProgram(QFileInfo(item->path).absolutePath());
             return;
         case ProjectKind::Image:
         case ProjectKind::Other:
             if (UseBuiltInEditor())
                 OpenWithAssociatedProgram(item->path);
             else
-                OpenWithDesktop(item->path);
+                OpenWithDesktopProgram(item->path);
             return;
     }
 }
@@ -161,8 +163,21 @@ void CProjectView::OpenWithAssociatedProgram(const QString& path) {
         if (IsOwnProgram(program))
             OpenItemInEditor(item, true);
         else
-            OpenWithDesktop(path);
+            OpenWithDesktopProgram(path);
     });
+}
+
+// The desktop's opener runs on its own and may fail after the command has ended: the pane tells why while
+// it is there.
+void CProjectView::OpenWithDesktopProgram(const QString& path) {
+    const QPointer<CProjectView> pane(this);
+    const auto tell = [pane, path](const QString& reason) {
+        if (!pane) return;
+        const QString why = LoadResourceString(FrameCommandIds::IDS_NO_ASSOCIATION);
+        NoticeFor(pane, IDS_DESKTOP_OPEN_FAILED, MB_ICONINFORMATION,
+                  {path, reason.isEmpty() ? why : why + QLatin1Char(' ') + reason});
+    };
+    if (!OpenWithDesktop(path, tell)) tell(QString());
 }
 
 void CProjectView::AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId) {

@@ -297,6 +297,8 @@ class CProjectView : public CCheckTreeCtrl,
     bool TellRefusedFiles(const RefusedFiles& refused);
     void OpenItemInEditor(CProjectItem* item, bool asText);
     void OpenWithAssociatedProgram(const QString& path);
+    // Hands the file or folder to the desktop's program; a failure is told in a notice of the pane.
+    void OpenWithDesktopProgram(const QString& path);
     // The item of the path while the project asked about is still open; null otherwise.
     CProjectItem* ItemStillAskedFor(const QString& project, const QString& path) const;
     void AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId);

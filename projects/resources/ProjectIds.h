@@ -35,6 +35,8 @@ inline constexpr ResourceId IDS_PROPERTIES_NOT_WRITTEN = 30183;
 inline constexpr ResourceId IDS_PROPERTIES_WRITE_FAILED = 30184;
 // A folder label that the project file cannot store.
 inline constexpr ResourceId IDS_BAD_FOLDER_LABEL = 30185;
+// An item handed to the desktop's program that did not open.
+inline constexpr ResourceId IDS_DESKTOP_OPEN_FAILED = 30186;
 
 // Source control of the project and its files.
 inline constexpr ResourceId IDS_SCC_MENU_ADD = 12100;

@@ -54,6 +54,7 @@ const StringResource kStrings[] = {
      "bar were not written into it; the file keeps its own."},
     {IDS_PROPERTIES_WRITE_FAILED, "The properties edited in the Properties bar could not be written into %1."},
     {IDS_BAD_FOLDER_LABEL, "A folder name cannot hold a backslash or a line break."},
+    {IDS_DESKTOP_OPEN_FAILED, "The desktop's program could not open %1. %2"},
 };
 
 }  // namespace

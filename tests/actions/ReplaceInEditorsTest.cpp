@@ -2,6 +2,8 @@
 #include "shell/DataSourceBrowserDouble.h"
 
 #include "actions/AssignActionWindow.h"
+#include "actions/CustomSQLActionWindow.h"
+#include "actions/SearchActionWindow.h"
 #include "app/ActionEditors.h"
 #include "controls/JoinDialogs.h"
 #include "editors/EditorWindows.h"
@@ -9,11 +11,15 @@
 #include "editors/ReplaceDialog.h"
 #include "model/specs/AssignSpecification.h"
 #include "model/specs/ConditionRows.h"
+#include "model/specs/DeleteInsertUpdateSpecifications.h"
+#include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/MailSpecification.h"
 #include "model/specs/ScriptSpecification.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/ModelText.h"
+#include "platform/PropertySheet.h"
 #include "shell/DocTemplates.h"
 #include "shell/resources/AppFileIds.h"
 
@@ -410,6 +416,107 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllChangesAnAssignmentAndItsStoredTagTogethe
         owner->SetModified(false);
         owner->OnCloseDocument();
         FlushDeletes();
+    }
+}
+
+// The first row of a property whose stored text holds the text, from row -1 (a text without rows) on; -2 when
+// none does.
+int32_t RowHolding(TQuerySpecification& specification, int32_t property, const QString& text) {
+    for (int32_t row = -1; row < 64; ++row) {
+        CText stored;
+        if (specification.GetProperty(stored, property, row) == 0 && TextToString(stored).contains(text))
+            return row;
+    }
+    return -2;
+}
+
+// The editor's own replacement of one match goes to the field of the property the match was found in,
+// whatever page of the editor is in front: the user may turn to another page between the find and the
+// replacement. A field the window does not let the user change refuses, and nothing changes.
+TEST_F(ReplaceInEditorsTest, AMatchIsReplacedInTheFieldOfItsPropertyWhateverPageIsInFront) {
+    const char* const kFieldLocked = "The text was not replaced: the field that holds it cannot be changed.";
+    struct Property {
+        int32_t id;
+        const char* refusal;  // none when the field takes the replacement
+    };
+    const struct {
+        const char* action;
+        int pages;  // of the editor's sheet; 0 for an editor without pages
+        std::vector<Property> properties;
+    } cases[] = {
+        // The fixture's Search sums all rows: its start row applies to no row, and its field is locked.
+        {"Search",
+         4,
+         {{search_property::kValue, nullptr},
+          {search_property::kMaxMatches, nullptr},
+          {search_property::kStartRow, kFieldLocked}}},
+        {"Custom",
+         2,
+         {{custom_property::kSql, nullptr},
+          {custom_property::kMaxMatches, nullptr},
+          {custom_property::kStartRow, nullptr}}},
+        {"Update", 0, {{search_property::kValue, nullptr}, {value_property::kValue, nullptr}}},
+        {"Delete", 0, {{search_property::kValue, nullptr}}},
+        {"Insert", 0, {{value_property::kValue, nullptr}}},
+    };
+    // The texts of the fields that the fixture's actions leave empty.
+    const std::pair<int32_t, const char*> filled[] = {
+        {search_property::kMaxMatches, "<@ARG top>"},
+        {search_property::kStartRow, "<@ARG first>"},
+        {custom_property::kMaxMatches, "<@ARG top>"},
+        {custom_property::kStartRow, "<@ARG first>"},
+    };
+    for (const auto& c : cases) {
+        for (int front = 0; front < std::max(c.pages, 1); ++front) {
+            for (const Property& property : c.properties) {
+                SCOPED_TRACE(std::string(c.action) + " page " + std::to_string(front) + " property " +
+                             std::to_string(property.id));
+                MessageBoxRecorder boxes;
+                CWinQueryDocument* owner = OpenCopy("db-specs/database-actions.vaf");
+                ASSERT_NE(owner, nullptr);
+                CActionItem* item = ActionNamed(owner, c.action);
+                ASSERT_NE(item, nullptr);
+                TQuerySpecification& specification = *item->GetSpecification();
+                for (const auto& [id, text] : filled) {
+                    if (id == property.id) {
+                        ASSERT_EQ(specification.SetProperty(CText(text), id, 0), 0);
+                    }
+                }
+                const int32_t row = RowHolding(specification, property.id, "ARG");
+                ASSERT_GE(row, -1) << "the fixture's action holds no text to find there";
+                CText stored;
+                specification.GetProperty(stored, property.id, row);
+                const QString before = TextToString(stored);
+                dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+                CActionWindow* editor = item->GetEditorWindow();
+                ASSERT_NE(editor, nullptr);
+                PropertySheet* sheet = nullptr;
+                if (auto* search = dynamic_cast<CSearchActionWindow*>(editor)) sheet = search->Sheet();
+                if (auto* custom = dynamic_cast<CCustomSQLActionWindow*>(editor)) sheet = custom->Sheet();
+                ASSERT_EQ(sheet != nullptr, c.pages > 0);
+                if (sheet != nullptr) {
+                    ASSERT_EQ(sheet->PageCount(), c.pages);
+                    ASSERT_TRUE(sheet->SetActivePage(front));
+                }
+                const int position = int(before.indexOf("ARG"));
+                CActionMatch match;
+                match.SetProperty(property.id, row);
+                match.SetMatch(position, 3);
+                const QString after = QString(before).replace(position, 3, "VAR");
+
+                EXPECT_EQ(editor->ReplaceFoundText(match, after, "VAR"), property.refusal == nullptr);
+                editor->SaveAction();
+                specification.GetProperty(stored, property.id, row);
+                EXPECT_EQ(TextToString(stored), property.refusal == nullptr ? after : before);
+                EXPECT_EQ(boxes.texts,
+                          property.refusal == nullptr ? QStringList() : QStringList{property.refusal});
+                editor->CloseFrame();
+                FlushDeletes();
+                owner->SetModified(false);
+                owner->OnCloseDocument();
+                FlushDeletes();
+            }
+        }
     }
 }
 

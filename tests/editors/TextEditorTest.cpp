@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -384,6 +386,46 @@ TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
     // The user pauses before the key: the program idles and brings its commands up to date.
     EXPECT_TRUE(WaitFor([&] { return frame_->Commands().Action(FrameworkIds::ID_FILE_SAVE)->isEnabled(); }));
     QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(path), "ab");
+    EXPECT_FALSE(document->IsModified());
+}
+
+// A real file dialog is a window of its own that takes the activation and the focus while it is open. Once
+// it has closed, the keys go to the text that asked again: Ctrl+S saves at once, with no click first.
+TEST_F(TextEditorTest, TheKeysGoToTheTextAgainOnceTheSaveAsDialogHasClosed) {
+    DocTemplate* textTemplate = nullptr;
+    for (DocTemplate* each : application_->DocTemplates())
+        if (each->Id() == AppIds::IDR_TEXT_TXT) textTemplate = each;
+    ASSERT_NE(textTemplate, nullptr);
+    frame_->show();
+    QApplication::setActiveWindow(frame_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    auto* document = dynamic_cast<CTextEditDocument*>(textTemplate->OpenDocumentFile(QString()));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }));
+    Type(&editor, QStringLiteral("a"));
+    const QString path = Folder() + "/named.txt";
+    SetFileDialogResponder([&](const FileDialogRequest&) {
+        QDialog dialog(frame_);
+        auto* name = new QLineEdit(&dialog);
+        dialog.show();
+        dialog.activateWindow();
+        name->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == name; }));
+        dialog.hide();
+        return FileDialogResult{true, {path}, 0};
+    });
+    EXPECT_TRUE(RunCommand(frame_, FrameworkIds::ID_FILE_SAVE_AS));
+    ASSERT_EQ(ReadBytes(path), "a");
+
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }))
+        << "the keys go to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    Type(QApplication::focusWidget(), QStringLiteral("b"));
+    EXPECT_TRUE(WaitFor([&] { return frame_->Commands().Action(FrameworkIds::ID_FILE_SAVE)->isEnabled(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadBytes(path), "ab");
     EXPECT_FALSE(document->IsModified());
 }

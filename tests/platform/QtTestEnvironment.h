@@ -1,7 +1,9 @@
 #pragma once
 
 // Shared by the Qt test executables: one QApplication for the whole run (offscreen when no platform is
-// chosen) and a temporary folder per test that holds the registry file and the user's profile folder.
+// chosen) and a temporary folder per test that holds the registry file and the user's profile folder. A text
+// formatted with fewer places than arguments (a missing string, a format without its %1) fails the test
+// that made it.
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -11,6 +13,7 @@
 class QtEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        previousHandler_ = qInstallMessageHandler(&FailOnMissingArgument);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "vessa-tests";
@@ -20,9 +23,18 @@ class QtEnvironment : public ::testing::Environment {
     void TearDown() override {
         delete application_;
         application_ = nullptr;
+        qInstallMessageHandler(previousHandler_);
     }
 
   private:
+    static void FailOnMissingArgument(QtMsgType type, const QMessageLogContext& context,
+                                      const QString& message) {
+        if (message.startsWith(QLatin1String("QString::arg: Argument missing")))
+            ADD_FAILURE() << message.toStdString();
+        if (previousHandler_ != nullptr) previousHandler_(type, context, message);
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
     QApplication* application_ = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "actions/resources/ActionIds.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
 #include "platform/resources/FrameworkIds.h"
@@ -8,9 +9,11 @@
 
 namespace {
 
+// The files the pane opens read in their own windows, which tell their reading steps with the actions' texts.
 class ProjectResourcesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        RegisterActionResources();
         RegisterFrameworkResources();
         RegisterShellResources();
         RegisterAppResources();

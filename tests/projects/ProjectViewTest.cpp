@@ -4,6 +4,8 @@
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AppTestSupport.h"
+#include "shell/Profile.h"
+#include "shell/resources/ShellIds.h"
 #include "FakeMimeTool.h"
 
 #include <gtest/gtest.h>
@@ -708,6 +710,62 @@ TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
     ASSERT_EQ(answers_.texts.size(), 1);
     EXPECT_TRUE(answers_.texts[0].contains("does not exist"));
     EXPECT_EQ(view_.Items().size(), count - 1);
+}
+
+// Every route that hands a project item to the desktop's program tells the user when the desktop's opener
+// fails or is missing, with the reason, in a notice of the pane.
+TEST_F(ProjectEditingTest, AnItemTheDesktopsProgramCannotOpenIsToldWithTheReason) {
+    const struct {
+        const char* file;
+        bool builtInEditor;  // the option that keeps text files and the program's own types in the editor
+        const char* named;   // what is handed to the opener: the file, or the folder of a program
+    } routes[] = {
+        {"notes.txt", false, "notes.txt"},
+        {"pic.png", false, "pic.png"},
+        {"pic.png", true, "pic.png"},  // once the desktop has named another program for it
+        {"tool.exe", true, ""},
+    };
+    const struct {
+        const char* opener;  // the opener's script on PATH, or none
+        const char* reason;
+    } openers[] = {
+        {"#!/bin/sh\nexit 3\n", "(xdg-open: status 3)"},
+        {nullptr, "(xdg-open: "},
+    };
+    for (const char* name : {"notes.txt", "pic.png", "tool.exe"}) WriteBytes(Path(name), "x");
+    view_.AddFiles({Path("notes.txt"), Path("pic.png"), Path("tool.exe")}, nullptr);
+    const DesktopOpenResponder previous = SetDesktopOpenResponder({});
+    const QByteArray path = qgetenv("PATH");
+    for (const auto& opener : openers) {
+        const QString bin = Path(opener.opener != nullptr ? "failing" : "missing");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        if (opener.opener != nullptr) {
+            WriteBytes(bin + "/xdg-open", opener.opener);
+            QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin));
+        const FakeMimeTool tool(QStringLiteral("echo viewer.desktop\n"));
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(route.file) + (route.builtInEditor ? " built-in" : " desktop") + " " +
+                         opener.reason);
+            CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS,
+                                            ShellIds::IDS_REG_USE_BUILT_IN_EDITOR,
+                                            route.builtInEditor ? 1 : 0);
+            answers_.texts.clear();
+            for (const auto& item : view_.Items())
+                if (item->name == route.file) view_.OpenItem(item->treeItem);
+            EXPECT_TRUE(WaitFor([&] { return !answers_.texts.isEmpty(); }));
+            const QString told = answers_.texts.value(0);
+            EXPECT_TRUE(told.startsWith("The desktop's program could not open " +
+                                        QDir::cleanPath(Path(route.named)) + ". "))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(opener.reason)) << told.toStdString();
+        }
+    }
+    qputenv("PATH", path);
+    SetDesktopOpenResponder(previous);
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_USE_BUILT_IN_EDITOR,
+                                    1);
 }
 
 TEST_F(ProjectEditingTest, AddFilesTakesEveryFileTheUserChoseWhateverTheDialogsFilter) {
