@@ -106,11 +106,12 @@ long CTextEditAccessible::PositionOf(int offset) const {
     if (offset == count) return Send(Base::SCI_GETLENGTH);
     const long line = Send(Base::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset),
                            Base::SC_LINECHARACTERINDEX_UTF16);
-    const long lineOffset =
-        Send(Base::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Base::SC_LINECHARACTERINDEX_UTF16);
-    return Send(Base::SCI_POSITIONRELATIVECODEUNITS,
-                static_cast<unsigned long>(Send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))),
-                offset - lineOffset);
+    const long lineOffset = Send(Base::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                 Base::SC_LINECHARACTERINDEX_UTF16);
+    return Send(
+        Base::SCI_POSITIONRELATIVECODEUNITS,
+        static_cast<unsigned long>(Send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))),
+        offset - lineOffset);
 }
 
 void CTextEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
@@ -129,7 +130,8 @@ void CTextEditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void CTextEditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) Send(Base::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(Send(Base::SCI_GETCURRENTPOS)));
+    if (selectionIndex == 0)
+        Send(Base::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(Send(Base::SCI_GETCURRENTPOS)));
 }
 
 void CTextEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
@@ -172,15 +174,17 @@ QString CTextEditAccessible::LineAround(int offset, int* lineStart) const {
 QString CTextEditAccessible::TextAround(int offset, QAccessible::TextBoundaryType boundaryType, int step,
                                         int* startOffset, int* endOffset) const {
     if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary) {
-        const long line = Send(Base::SCI_LINEFROMPOSITION, static_cast<unsigned long>(PositionOf(offset))) + step;
+        const long line =
+            Send(Base::SCI_LINEFROMPOSITION, static_cast<unsigned long>(PositionOf(offset))) + step;
         const long lines = Send(Base::SCI_GETLINECOUNT);
         if (line < 0 || line >= lines) {
             *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
             return {};
         }
         *startOffset = OffsetOf(Send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-        *endOffset = line + 1 < lines ? OffsetOf(Send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))
-                                      : characterCount();
+        *endOffset = line + 1 < lines
+                         ? OffsetOf(Send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))
+                         : characterCount();
         return text(*startOffset, *endOffset);
     }
     int start = 0;
@@ -230,14 +234,15 @@ QRect CTextEditAccessible::characterRect(int offset) const {
     const int x = int(Send(Base::SCI_POINTXFROMPOSITION, 0, position));
     const int y = int(Send(Base::SCI_POINTYFROMPOSITION, 0, position));
     const int width = next > position ? int(Send(Base::SCI_POINTXFROMPOSITION, 0, next)) - x : 0;
-    const int height = int(Send(Base::SCI_TEXTHEIGHT, static_cast<unsigned long>(
-                                                           Send(Base::SCI_LINEFROMPOSITION, position))));
+    const int height = int(
+        Send(Base::SCI_TEXTHEIGHT, static_cast<unsigned long>(Send(Base::SCI_LINEFROMPOSITION, position))));
     return {Editor()->viewport()->mapToGlobal(QPoint(x, y)), QSize(std::max(width, 0), height)};
 }
 
 int CTextEditAccessible::offsetAtPoint(const QPoint& point) const {
     const QPoint local = Editor()->viewport()->mapFromGlobal(point);
-    const long position = Send(Base::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
+    const long position =
+        Send(Base::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
     return position < 0 ? -1 : OffsetOf(position);
 }
 
@@ -245,10 +250,9 @@ void CTextEditAccessible::scrollToSubstring(int startIndex, int endIndex) {
     Send(Base::SCI_SCROLLRANGE, static_cast<unsigned long>(PositionOf(endIndex)), PositionOf(startIndex));
 }
 
-QString CTextEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+QString CTextEditAccessible::attributes(int, int* startOffset, int* endOffset) const {
     // No attributes: the text's styles are its colouring, which says nothing a listener needs.
     *startOffset = 0;
     *endOffset = characterCount();
-    (void)offset;
     return {};
 }

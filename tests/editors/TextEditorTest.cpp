@@ -283,12 +283,15 @@ TEST_F(TextEditorTest, AssistiveTechnologyCountsTheTextInUtf16Units) {
     } cases[] = {
         {"plain lines", QStringLiteral("one\r\ntwo three\nfour"), QStringLiteral("one\r\ntwo th"),
          QStringLiteral("two three\n"), QStringLiteral("three")},
-        {"accented letters", QStringLiteral("\u00e9t\u00e9\nd\u00e9j\u00e0 vu"), QStringLiteral("\u00e9t\u00e9\nd\u00e9"),
-         QStringLiteral("d\u00e9j\u00e0 vu"), QStringLiteral("d\u00e9j\u00e0")},
+        {"accented letters", QStringLiteral("\u00e9t\u00e9\nd\u00e9j\u00e0 vu"),
+         QStringLiteral("\u00e9t\u00e9\nd\u00e9"), QStringLiteral("d\u00e9j\u00e0 vu"),
+         QStringLiteral("d\u00e9j\u00e0")},
         {"outside the basic plane", QStringLiteral("a\U0001F600b\r\n\U0001F600 cd ef\r\ng"),
-         QStringLiteral("a\U0001F600b\r\n\U0001F600 c"), QStringLiteral("\U0001F600 cd ef\r\n"), QStringLiteral("cd")},
-        {"the last line", QStringLiteral("x\n\U0001F600\U0001F600 yz"), QStringLiteral("x\n\U0001F600\U0001F600 yz"),
-         QStringLiteral("\U0001F600\U0001F600 yz"), QStringLiteral("yz")},
+         QStringLiteral("a\U0001F600b\r\n\U0001F600 c"), QStringLiteral("\U0001F600 cd ef\r\n"),
+         QStringLiteral("cd")},
+        {"the last line", QStringLiteral("x\n\U0001F600\U0001F600 yz"),
+         QStringLiteral("x\n\U0001F600\U0001F600 yz"), QStringLiteral("\U0001F600\U0001F600 yz"),
+         QStringLiteral("yz")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
