@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "editors/TextEditAccessible.h"
 #include "editors/resources/EditorIds.h"
 #include "platform/MessageBox.h"
 #include "platform/PopupMenu.h"
@@ -83,6 +84,10 @@ CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
                 changeTimer_.start();
             });
     swapped_->views.push_back(this);
+    CTextEditAccessible::InstallFactory();
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_SELECTION) != 0) CTextEditAccessible::NotifyCaretMoved(this);
+    });
     connect(this, &QsciScintilla::textChanged, this, [this] {
         RefreshScrollWidth();
         if (!loading_) OnTextChanged();

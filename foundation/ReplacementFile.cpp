@@ -54,8 +54,10 @@ ReplacementFile::ReplacementFile(const char* path) : target_(ResolveTarget(path)
         unlink(temporary_.c_str());
         return;
     }
-    // Writers hand over many small items: a larger buffer than stdio's page takes them in fewer calls.
-    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+    // Writers hand over many small items: a larger buffer than stdio's page takes them in fewer calls. The
+    // C library takes the size only with a buffer of the caller's; without one it keeps a page.
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferBytes);
 }
 
 ReplacementFile::~ReplacementFile() {

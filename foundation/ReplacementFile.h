@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A new content for a file, written beside it and renamed over it only when every write, the flush,
@@ -25,5 +26,7 @@ class ReplacementFile {
   private:
     std::string target_;
     std::string temporary_;
+    // The stream's buffer, freed after the stream is closed.
+    std::unique_ptr<char[]> buffer_;
     std::FILE* stream_ = nullptr;
 };

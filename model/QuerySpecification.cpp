@@ -49,6 +49,8 @@ class CItemCapture : public TDiskFile {
         cursor_ += count;
         return kOk;
     }
+    // Everything written, from the start.
+    std::vector<uint8_t>& Bytes() { return bytes_; }
     // The bytes of an item of at least one byte that was written.
     const uint8_t* Item(const SectionEntry& entry) const { return bytes_.data() + (entry.offset - start_); }
     // Lets go of the room once it is larger than limit.
@@ -302,22 +304,32 @@ int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadReco
     const std::vector<SectionEntry>& entries = scratch.written.GetEntries();
     RankInStoredOrder(entries, itemsRead_, scratch);
     scratch.map.Clear();
-    scratch.out.clear();
     uint32_t at = position;
+    // Usually the items stand in the capture one after another in their stored order, and the map follows
+    // them there; otherwise they are put in that order in a buffer of their own.
+    bool inPlace = true;
     for (const auto& [place, index] : scratch.ranked) {
         const SectionEntry& entry = entries[index];
-        if (entry.length > 0) {
-            const uint8_t* bytes = scratch.items.Item(entry);
-            scratch.out.insert(scratch.out.end(), bytes, bytes + entry.length);
-        }
+        inPlace = inPlace && (entry.length == 0 || entry.offset == at);
         scratch.map.Add(entry.tag, at, entry.length);
         at += entry.length;
     }
+    inPlace = inPlace && scratch.items.Bytes().size() == at - position;
+    if (!inPlace) {
+        scratch.out.clear();
+        for (const auto& [place, index] : scratch.ranked) {
+            const SectionEntry& entry = entries[index];
+            if (entry.length == 0) continue;
+            const uint8_t* bytes = scratch.items.Item(entry);
+            scratch.out.insert(scratch.out.end(), bytes, bytes + entry.length);
+        }
+    }
+    std::vector<uint8_t>& out = inPlace ? scratch.items.Bytes() : scratch.out;
     head.mapOffset = at;
     head.mapCount = scratch.map.GetCount();
-    scratch.map.AppendTo(scratch.out);
-    status.Note(file->WriteRaw(FourCC("smap"), position, uint32_t(scratch.out.size()), scratch.out.data()));
-    position += uint32_t(scratch.out.size());
+    scratch.map.AppendTo(out);
+    status.Note(file->WriteRaw(FourCC("smap"), position, uint32_t(out.size()), out.data()));
+    position += uint32_t(out.size());
     scratch.Trim();
     return status.Get();
 }

@@ -13,6 +13,7 @@
 
 #include <Qsci/qsciprinter.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -268,6 +269,57 @@ TEST_F(TextEditorTest, InputMethodsReadTheCaretsLineAroundTheCaret) {
         EXPECT_EQ(editor.inputMethodQuery(Qt::ImAnchorPosition).toInt(), c.anchor);
         EXPECT_EQ(editor.inputMethodQuery(Qt::ImTextBeforeCursor).toString(), c.surrounding.left(c.cursor));
         EXPECT_EQ(editor.inputMethodQuery(Qt::ImTextAfterCursor).toString(), c.surrounding.mid(c.cursor));
+    }
+}
+
+// Assistive technology counts the text in UTF-16 units, as Qt does, wherever the caret stands: a character
+// outside the basic plane counts two, a line end as many as it has. Lines and words are found around the
+// offset asked about, on its line and the lines beside it.
+TEST_F(TextEditorTest, AssistiveTechnologyCountsTheTextInUtf16Units) {
+    const struct {
+        const char* what;
+        QString text;
+        QString before;  // the text before the caret
+        QString line;    // the caret's line, its line end included
+        QString word;    // the word at the caret
+    } cases[] = {
+        {"plain lines", QStringLiteral("one\r\ntwo three\nfour"), QStringLiteral("one\r\ntwo th"),
+         QStringLiteral("two three\n"), QStringLiteral("three")},
+        {"accented letters", QStringLiteral("\u00e9t\u00e9\nd\u00e9j\u00e0 vu"),
+         QStringLiteral("\u00e9t\u00e9\nd\u00e9"), QStringLiteral("d\u00e9j\u00e0 vu"),
+         QStringLiteral("d\u00e9j\u00e0")},
+        {"outside the basic plane", QStringLiteral("a\U0001F600b\r\n\U0001F600 cd ef\r\ng"),
+         QStringLiteral("a\U0001F600b\r\n\U0001F600 c"), QStringLiteral("\U0001F600 cd ef\r\n"),
+         QStringLiteral("cd")},
+        {"the last line", QStringLiteral("x\n\U0001F600\U0001F600 yz"),
+         QStringLiteral("x\n\U0001F600\U0001F600 yz"), QStringLiteral("\U0001F600\U0001F600 yz"),
+         QStringLiteral("yz")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlainEditor editor;
+        editor.SetWholeText(c.text);
+        const auto bytes = [](const QString& text) { return long(text.toUtf8().size()); };
+        editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytes(c.before));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&editor);
+        ASSERT_NE(accessible, nullptr);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        ASSERT_NE(text, nullptr);
+        const int caret = int(c.before.size());
+        EXPECT_EQ(text->cursorPosition(), caret);
+        EXPECT_EQ(text->characterCount(), c.text.size());
+        EXPECT_EQ(text->text(0, caret), c.before);
+        EXPECT_EQ(text->text(caret, int(c.text.size())), c.text.mid(caret));
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end), c.line);
+        EXPECT_EQ(text->text(start, end), c.line);
+        EXPECT_EQ(text->textAtOffset(caret, QAccessible::WordBoundary, &start, &end), c.word);
+        EXPECT_EQ(text->text(start, end), c.word);
+        text->setCursorPosition(0);
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+        text->setSelection(0, 1, caret);
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), bytes(c.text.left(1)));
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), bytes(c.before));
     }
 }
 
