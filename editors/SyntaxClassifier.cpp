@@ -269,49 +269,72 @@ class EnteredLines {
     std::vector<Line> lines_;
 };
 
-// Runs a look-ahead from (line, column) to its result, taking the result of a run that entered a later
-// line in a state that answers for its own from the cache, and leaving its own there for every line it
-// entered.
+// A look-ahead from (line, column) to its result, taking the result of a run that entered a later line in
+// a state that answers for its own from the cache, and leaving its own there for every line it entered. It
+// can stop before a line and go on from there later.
 template <typename Automaton>
-bool RunLookAhead(const SyntaxLines& text, int32_t line, int32_t column, LookAheadCache* cache,
-                  int32_t& reach) {
-    Automaton automaton;
-    EnteredLines entered;
-    const int32_t lineCount = text.LineCount();
-    LookAheadResult result{false, lineCount - 1};
-    // The lowest depth beyond the lines read, known when a remembered failure ends the run.
-    int32_t lowestAfter = std::numeric_limits<int32_t>::max();
-    for (int32_t current = line; current < lineCount; ++current) {
-        if (current > line && cache != nullptr) {
-            const LookAheadKey key = automaton.Key();
-            if (const LookAheadResult* known = Remembered(*cache, current, key)) {
-                result = *known;
-                lowestAfter = key.depth - known->fall;
-                break;
+class LookAheadRun final : public UnfinishedLookAhead {
+  public:
+    LookAheadRun(int32_t line, int32_t column) : line_(line), current_(line), column_(column) {}
+    int32_t Line() const override { return line_; }
+    bool ReadOn(const SyntaxLines& text, LookAheadCache& cache, size_t bytes) override {
+        size_t budget = bytes;
+        return Read(text, &cache, current_ - 1, budget);
+    }
+    // Reads the lines up to lastFreeLine, then stops before a line once budget (less what it read beyond
+    // lastFreeLine) is spent; true once the result is known.
+    bool Read(const SyntaxLines& text, LookAheadCache* cache, int32_t lastFreeLine, size_t& budget) {
+        const int32_t lineCount = text.LineCount();
+        for (; current_ < lineCount; ++current_) {
+            if (current_ > lastFreeLine && budget == 0) return false;
+            if (current_ > line_ && cache != nullptr) {
+                const LookAheadKey key = automaton_.Key();
+                if (const LookAheadResult* known = Remembered(*cache, current_, key)) {
+                    result_ = *known;
+                    Finish(cache, key.depth - known->fall);
+                    return true;
+                }
+                entered_.Enter(current_, key);
             }
-            entered.Enter(current, key);
+            const std::string_view s = LineContent(text.Line(current_));
+            if (current_ > lastFreeLine) budget -= std::min(budget, s.size() + 1);
+            const auto n = static_cast<int32_t>(s.size());
+            bool found = false;
+            for (int32_t i = current_ == line_ ? column_ : 0; i <= n && !found; ++i) {
+                found = automaton_.Step(s, i);
+                entered_.Reach(automaton_.Depth());
+            }
+            if (found) {
+                result_ = {true, current_};
+                Finish(cache, 0);
+                return true;
+            }
         }
-        const std::string_view s = LineContent(text.Line(current));
-        const auto n = static_cast<int32_t>(s.size());
-        bool found = false;
-        for (int32_t i = current == line ? column : 0; i <= n && !found; ++i) {
-            found = automaton.Step(s, i);
-            entered.Reach(automaton.Depth());
-        }
-        if (found) {
-            result = {true, current};
-            break;
-        }
+        result_ = {false, lineCount - 1};
+        Finish(cache, std::numeric_limits<int32_t>::max());
+        return true;
     }
-    if (cache != nullptr) {
-        if (result.succeeds)
-            entered.StoreSuccess(*cache, result);
+    const LookAheadResult& Result() const { return result_; }
+    // The last line read so far.
+    int32_t LastLineRead() const { return std::max(line_, current_ - 1); }
+
+  private:
+    // lowestAfter: the lowest depth beyond the lines read, known when a remembered failure ends the run.
+    void Finish(LookAheadCache* cache, int32_t lowestAfter) const {
+        if (cache == nullptr) return;
+        if (result_.succeeds)
+            entered_.StoreSuccess(*cache, result_);
         else
-            entered.StoreFailure(*cache, result.lastLineRead, lowestAfter);
+            entered_.StoreFailure(*cache, result_.lastLineRead, lowestAfter);
     }
-    reach = std::max(reach, result.lastLineRead);
-    return result.succeeds;
-}
+
+    Automaton automaton_;
+    EnteredLines entered_;
+    int32_t line_;
+    int32_t current_;
+    int32_t column_;
+    LookAheadResult result_;
+};
 
 }  // namespace
 
@@ -394,6 +417,29 @@ bool MetaNesting::operator==(const MetaNesting& other) const {
 void CSyntaxClassifier::SetKeywords(const std::vector<std::string>& names) {
     keywords_.clear();
     for (const std::string& name : names) keywords_.insert(UpperCase(name));
+}
+
+void CSyntaxClassifier::LimitLookAheads(int32_t lastFreeLine, size_t bytes) {
+    lastFreeLine_ = lastFreeLine;
+    bytesBeyond_ = bytes;
+}
+
+void CSyntaxClassifier::UnlimitLookAheads() {
+    lastFreeLine_ = INT32_MAX;
+    bytesBeyond_ = 0;
+}
+
+template <typename Automaton>
+bool CSyntaxClassifier::LookAhead(const SyntaxLines& text, int32_t line, int32_t column) {
+    LookAheadRun<Automaton> run(line, column);
+    const bool limited = cache_ != nullptr && lastFreeLine_ != INT32_MAX;
+    if (!run.Read(text, cache_, limited ? lastFreeLine_ : INT32_MAX, bytesBeyond_)) {
+        reach_ = std::max(reach_, run.LastLineRead());
+        unfinished_.push_back(std::make_unique<LookAheadRun<Automaton>>(std::move(run)));
+        return false;
+    }
+    reach_ = std::max(reach_, run.Result().lastLineRead);
+    return run.Result().succeeds;
 }
 
 void CSyntaxClassifier::ClassifyLine(const SyntaxLines& text, int32_t line, std::vector<uint8_t>& classes) {
@@ -542,7 +588,7 @@ void CSyntaxClassifier::MarkHtmlTags(const SyntaxLines& text, int32_t line, uint
                         state = kText;
                     } else {
                         state = kAttributes;
-                        if (RunLookAhead<HtmlLookAhead>(text, line, i, cache_, reach_)) markOpening();
+                        if (LookAhead<HtmlLookAhead>(text, line, i)) markOpening();
                     }
                 } else if (c != '<') {
                     carry.htmlTagName.push_back(static_cast<char>(c));
@@ -693,7 +739,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                     } else {
                         state = kAttributes;
                         word = -1;
-                        if (RunLookAhead<MetaLookAhead>(text, line, i, cache_, reach_))
+                        if (LookAhead<MetaLookAhead>(text, line, i))
                             MarkUnlessComment(classes, tagStart, kMetaTagKeyword);
                     }
                 } else {

@@ -6,6 +6,7 @@
 // rules are byte rules: every character they look at is ASCII, so each byte of a multi-byte character
 // takes that character's class. A TAB is a blank everywhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,6 +121,16 @@ class LookAheadCache {
     virtual void Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) = 0;
 };
 
+// A look-ahead that stopped before its answer because it had read its share, to be read on later.
+class UnfinishedLookAhead {
+  public:
+    virtual ~UnfinishedLookAhead() = default;
+    // The line whose classes wait for the answer: they were given as if the look-ahead failed.
+    virtual int32_t Line() const = 0;
+    // Reads on, about bytes more at most; true once the answer is known and left in the cache.
+    virtual bool ReadOn(const SyntaxLines& text, LookAheadCache& cache, size_t bytes) = 0;
+};
+
 class CSyntaxClassifier {
   public:
     bool Enabled() const { return enabled_; }
@@ -141,6 +152,14 @@ class CSyntaxClassifier {
     void ClassifyLine(const SyntaxLines& text, int32_t line, std::vector<uint8_t>& classes);
     // The last line that the look-aheads of the last ClassifyLine read.
     int32_t LookAheadReach() const { return reach_; }
+
+    // With a cache, look-aheads read the lines up to lastFreeLine, then together no more than bytes
+    // beyond them: one that would read further stops unfinished, and its line is classified as if it
+    // failed. Without a limit (the default) every look-ahead reads to its answer.
+    void LimitLookAheads(int32_t lastFreeLine, size_t bytes);
+    void UnlimitLookAheads();
+    // The look-aheads that stopped unfinished since the last call.
+    std::vector<std::unique_ptr<UnfinishedLookAhead>> TakeUnfinished() { return std::move(unfinished_); }
 
     void MarkComments(std::string_view line, uint8_t* classes);
     void MarkHtmlTags(const SyntaxLines& text, int32_t line, uint8_t* classes);
@@ -165,6 +184,13 @@ class CSyntaxClassifier {
     SyntaxCarry carry_;
     LookAheadCache* cache_ = nullptr;
     int32_t reach_ = 0;
+    int32_t lastFreeLine_ = INT32_MAX;
+    size_t bytesBeyond_ = 0;
+    std::vector<std::unique_ptr<UnfinishedLookAhead>> unfinished_;
+
+    // Runs a look-ahead from (line, column) within the limit; an unfinished one answers false.
+    template <typename Automaton>
+    bool LookAhead(const SyntaxLines& text, int32_t line, int32_t column);
 };
 
 // The "<" that a ">" at (line, column) closes: the nearest "<" before it outside quotes (colourClass 2),

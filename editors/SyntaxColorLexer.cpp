@@ -53,6 +53,10 @@ constexpr qsizetype kStylePiece = 64 * 1024;
 // lines and this many more.
 constexpr size_t kSpareCarries = 64;
 constexpr size_t kFewestCarrySlots = 64;
+// What the look-aheads of one styling may read below the lines it is asked for, and what one reads on in an
+// idle step: a few milliseconds each.
+constexpr size_t kLookAheadBytesBelow = 128 * 1024;
+constexpr size_t kLookAheadBytesPerStep = 128 * 1024;
 
 }  // namespace
 
@@ -66,6 +70,9 @@ uint8_t CSyntaxColorLexer::ClassOfStyle(int style) {
 
 CSyntaxColorLexer::CSyntaxColorLexer(QObject* parent) : QsciLexerCustom(parent) {
     classifier_.SetLookAheadCache(this);
+    readOnTimer_.setSingleShot(true);
+    readOnTimer_.setInterval(0);
+    connect(&readOnTimer_, &QTimer::timeout, this, &CSyntaxColorLexer::ReadOnUnfinished);
 }
 
 QString CSyntaxColorLexer::description(int style) const {
@@ -87,6 +94,8 @@ void CSyntaxColorLexer::setEditor(QsciScintilla* newEditor) {
 }
 
 void CSyntaxColorLexer::RestyleAll() {
+    unfinished_.clear();
+    readOnTimer_.stop();
     pendingEdit_ = PendingEdit();
     lines_.clear();
     carries_.assign(1, SyntaxCarry());
@@ -112,6 +121,8 @@ void CSyntaxColorLexer::OnModified(int position, int type) {
     if ((type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)) == 0)
         return;
     TakePendingEdit();
+    // The look-aheads read the text as it was: they start again when their lines are styled again.
+    DropUnfinished();
     const int32_t line = LineOf(position);
     pendingEdit_ = {line, static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)),
                     line > 0 && PositionOf(line) == position};
@@ -270,6 +281,32 @@ void CSyntaxColorLexer::FlushStyles() {
     styles_.resize(0);
 }
 
+void CSyntaxColorLexer::DropUnfinished() {
+    if (unfinished_.empty()) return;
+    for (const auto& run : unfinished_) validLines_ = std::min(validLines_, run->Line());
+    unfinished_.clear();
+    readOnTimer_.stop();
+}
+
+void CSyntaxColorLexer::ReadOnUnfinished() {
+    if (editor() == nullptr || unfinished_.empty()) return;
+    if (!unfinished_.front()->ReadOn(EditorLines(editor()), *this, kLookAheadBytesPerStep)) {
+        readOnTimer_.start();
+        return;
+    }
+    const int32_t first = unfinished_.front()->Line();
+    DropUnfinished();
+    const auto lastShown = static_cast<int32_t>(
+        editor()->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                editor()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) +
+                                    editor()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)));
+    // Styling from the first line waiting on to the last one shown; the lines below it are styled when
+    // they are shown.
+    editor()->SendScintilla(
+        QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(PositionOf(first)),
+        editor()->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, std::max(first, lastShown)));
+}
+
 void CSyntaxColorLexer::styleText(int start, int end) {
     if (editor() == nullptr || end <= start) return;
     TakePendingEdit();
@@ -294,6 +331,7 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     }
     if (carries_.size() > 2 * lines_.size() + kSpareCarries) CompactCarries();
     classifier_.SetCarry(carries_[from == 0 ? 0 : lines_[size_t(from)].start]);
+    classifier_.LimitLookAheads(last, kLookAheadBytesBelow);
     startStyling(PositionOf(from));
     styles_.resize(0);
     bool rejoined = false;
@@ -315,6 +353,9 @@ void CSyntaxColorLexer::styleText(int start, int end) {
         validLines_ = line;
     }
     dirtyFirst_ = dirtyLast_ = -1;
+    classifier_.UnlimitLookAheads();
+    for (auto& run : classifier_.TakeUnfinished()) unfinished_.push_back(std::move(run));
+    if (!unfinished_.empty() && !readOnTimer_.isActive()) readOnTimer_.start();
     FlushStyles();
     // The lines below the rejoining line keep their styles: they count as styled again.
     if (rejoined) startStyling(validLines_ < lineCount ? PositionOf(validLines_) : int(editor()->length()));

@@ -5,11 +5,18 @@
 // results remembered at its start. After an edit, restyling starts at the earliest line whose classes can
 // depend on the edited text (a line whose look-ahead read into it) and stops at the first line below the
 // edit whose carried state equals the one stored there: from that line on nothing can differ.
+// Styling reads the text it is asked for and a bounded share below it: a look-ahead that needs more (an
+// opened quote can leave a tag open to the end of a page) stops, its line is styled as if the tag stayed
+// open, and the look-ahead reads on in bounded steps while the application is idle; once it has its answer
+// the lines from its line down are styled again.
 
 #include <Qsci/qscilexercustom.h>
 
+#include <QTimer>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +48,8 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     CSyntaxClassifier& Classifier() { return classifier_; }
     // Forgets every stored line so that the whole text is styled again (new keywords or settings).
     void RestyleAll();
+    // Whether the styles given are final: no look-ahead is waiting to read on.
+    bool Settled() const { return unfinished_.empty(); }
 
   private:
     // Look-ahead results kept per line: the latest few, so that a look-up is constant time and the
@@ -85,6 +94,11 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
     // Hands the styles gathered so far to the editor, which goes on from where they end.
     void FlushStyles();
+    // One idle step of the first unfinished look-ahead; once it has its answer, the lines from the
+    // earliest waiting one to the end of the window are styled again.
+    void ReadOnUnfinished();
+    // The lines from the earliest one waiting for a look-ahead count as not styled.
+    void DropUnfinished();
 
     CSyntaxClassifier classifier_;
     std::vector<LineRecord> lines_;
@@ -112,5 +126,7 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     int32_t dirtyLast_ = -1;
     std::vector<uint8_t> classes_;
     QByteArray styles_;
+    std::vector<std::unique_ptr<UnfinishedLookAhead>> unfinished_;
+    QTimer readOnTimer_;
     mutable LookAheadResult found_;
 };

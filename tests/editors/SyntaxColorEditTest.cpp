@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QTimerEvent>
+#include <cstring>
 #include <random>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "EditorTestSupport.h"
+#include "EventWaits.h"
 #include "ThreadWaits.h"
 #include "editors/SyntaxColorEdit.h"
 #include "platform/QtTestEnvironment.h"
@@ -99,6 +101,14 @@ class SyntaxColorEditTest : public IsolatedUserTest {
         QApplication::sendEvent(&coloring_->FlashTimer(), &tick);
     }
     void PutCaretAtEnd() { Send(QsciScintillaBase::SCI_DOCUMENTEND); }
+    // The classes of the bytes the editor counts as styled, as they stand.
+    std::string StyledClasses() {
+        std::string letters;
+        for (long i = 0; i < Send(QsciScintillaBase::SCI_GETENDSTYLED); ++i)
+            letters +=
+                ClassLetter(CSyntaxColorLexer::ClassOfStyle(int(Send(QsciScintillaBase::SCI_GETSTYLEAT, i))));
+        return letters;
+    }
 
     std::unique_ptr<ScopedCurrentFolder> folder_;
     std::unique_ptr<QsciScintilla> editor_;
@@ -185,7 +195,8 @@ TEST_F(SyntaxColorEditTest, EveryFontNameGivesAFixedPitchFont) {
         SetFontName(QString::fromLatin1(name));
         Open();
         ASSERT_TRUE(coloring_->OwnFont().has_value()) << name;
-        EXPECT_TRUE(QFontInfo(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle)).fixedPitch()) << name;
+        EXPECT_TRUE(QFontInfo(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle)).fixedPitch())
+            << name;
     }
 }
 
@@ -362,6 +373,34 @@ TEST_F(SyntaxColorEditTest, StylingStaysRightWhileEditsLeaveStatesNoLineHolds) {
         ASSERT_EQ(Classes(),
                   ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
             << "after edit " << edit;
+    }
+}
+
+// A quote typed into a tag leaves it open until a quote far below: its look-ahead stops a bounded way below
+// the lines asked for and reads on while the application is idle; then the styled lines read as a full
+// classification.
+TEST_F(SyntaxColorEditTest, ALookAheadReadingOnWhileIdleEndsAsAFullClassification) {
+    WriteKeywords();
+    const QByteArray farBelow = QByteArray("plain words and no tag\n").repeated(12000) + "\">end\n";
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    for (const char* tag : {"<TD TITLE=", "<@VAR NAME="}) {
+        QsciScintilla& editor = Open("<TABLE>\n" + QByteArray(tag) + "open\n" + farBelow);
+        Classes();
+        const long at = Send(QsciScintillaBase::SCI_POSITIONFROMLINE, 1) + long(strlen(tag));
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), "\"");
+        Send(QsciScintillaBase::SCI_COLOURISE, Send(QsciScintillaBase::SCI_GETENDSTYLED),
+             Send(QsciScintillaBase::SCI_GETLINEENDPOSITION, 40));
+        EXPECT_FALSE(coloring_->Lexer().Settled()) << tag;
+        ASSERT_TRUE(ProcessEventsUntil([this] { return coloring_->Lexer().Settled(); })) << tag;
+        ASSERT_GT(Send(QsciScintillaBase::SCI_GETENDSTYLED),
+                  Send(QsciScintillaBase::SCI_GETLINEENDPOSITION, 1));
+        const QByteArray text = editor.text().toUtf8();
+        const std::string styled = StyledClasses();
+        EXPECT_EQ(styled,
+                  ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size())))
+                      .substr(0, styled.size()))
+            << tag;
     }
 }
 
