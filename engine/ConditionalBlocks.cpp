@@ -264,10 +264,10 @@ bool TEngineRequestContext::ReadCalculationValues(const ParsedCalculations& calc
                                                   double* values, uint64_t& valueBytes) {
     // A value is read as its own bytes: only one that is a number as a whole is put in.
     for (size_t read = 0; read < readCount; ++read) {
-        const ParsedCalculations::Read& kept = calculations.reads[firstRead + read];
+        uint32_t column = 0;
+        const VariableReference* variable = calculations.VariableOf(firstRead + read, column);
         std::string_view value;
-        if (!ReadPlainValue(kept.column != 0 ? nullptr : &kept.variable, kept.column, 0, value) ||
-            !evaluator.ReadsAsNumber(value, values[read]))
+        if (!ReadPlainValue(variable, column, 0, value) || !evaluator.ReadsAsNumber(value, values[read]))
             return false;
         valueBytes += value.size();
     }

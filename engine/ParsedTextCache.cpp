@@ -61,8 +61,8 @@ ConditionTest ConditionTestOf(const CTagIterator& tag) {
 ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
     ++parseCount;
     facts_.resize(tags_.TagCount());
-    CText source;
-    source.Assign(text, length);
+    // The form's own copy of the text is scanned, which the scan never edits: the page is not copied again.
+    CText& source = const_cast<CText&>(tags_.Text());
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     std::vector<CText> operands;
@@ -107,7 +107,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         if (handler == calculator)
             ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
         const bool isCondition = ReadOperands(tag, operands);
-        if (operands.empty()) continue;
+        if (operands.empty() || std::any_of(operands.begin(), operands.end(), [](const CText& operand) {
+                return operand.GetCharacterCount() > kLongestOperand;
+            }))
+            continue;
         facts.kind = Detail::kOperands;
         facts.operandCount = static_cast<uint8_t>(operands.size());
         const auto tagFrom = static_cast<uint32_t>(tag.GetPosition());
@@ -131,13 +134,27 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
     std::unique_ptr<ParsedCalculations> calculations,
     const std::vector<std::pair<size_t, size_t>>& nameRanges) {
     if (calculations->calculations.empty()) return nullptr;
-    calculations->names.shrink_to_fit();  // before the references to it are made
+    // One variable per name, however many reads read it.
+    std::string names;
+    std::unordered_map<std::string_view, uint32_t> indexes;
+    std::vector<std::pair<size_t, size_t>> variableRanges;
+    const std::string_view readNames = calculations->names;
     for (size_t read = 0; read < nameRanges.size(); ++read) {
         const auto [start, count] = nameRanges[read];
-        if (count != 0)
-            calculations->reads[read].variable =
-                VariableReference::Of(std::string_view(calculations->names).substr(start, count), {});
+        if (count == 0) continue;
+        const std::string_view name = readNames.substr(start, count);
+        const auto [known, added] = indexes.try_emplace(name, static_cast<uint32_t>(variableRanges.size()));
+        if (added) {
+            variableRanges.emplace_back(names.size(), count);
+            names += name;
+        }
+        calculations->reads[read] = known->second;
     }
+    calculations->names = std::move(names);
+    calculations->names.shrink_to_fit();  // before the references to it are made
+    for (const auto& [start, count] : variableRanges)
+        calculations->variables.push_back(
+            VariableReference::Of(std::string_view(calculations->names).substr(start, count), {}));
     calculations->calculations.shrink_to_fit();
     calculations->steps.shrink_to_fit();
     calculations->reads.shrink_to_fit();
@@ -147,41 +164,92 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
 void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
                               const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes) {
     if (operandRanges.empty()) return;
-    // The operands' forms, one for all the operands of the same bytes.
-    std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
+    // The operands' kept forms, one for all the operands of the same bytes. A form that is not kept (that of
+    // a plain read or of a condition kept as steps) is let go at once: a page holds many such operands.
+    std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> keptForms;
     std::unordered_map<const ParsedText*, uint32_t> formIndexes;
     auto conditions = std::make_unique<ParsedCalculations>();
     std::vector<std::pair<size_t, size_t>> conditionNames;
+    OperandScanner scanner;
     operands_.reserve(operandRanges.size());
     for (const OperandRange& range : operandRanges) {
         const std::string_view bytes = operandTexts.substr(range.start, range.count);
-        std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
-        if (form == nullptr && bytes.find('@') != std::string_view::npos)
-            form = std::make_shared<const ParsedText>(bytes.data(), range.count, false);
-        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), form,
-                    valueReaders, range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions,
-                    conditionNames);
+        OperandShape shape;
+        shape.hasTags = bytes.find('@') != std::string_view::npos;
+        std::shared_ptr<const ParsedText> form;
+        if (shape.hasTags && !scanner.ReadsOnePlainValue(bytes, valueReaders, shape.read)) {
+            const auto known = keptForms.find(bytes);
+            form = known != keptForms.end()
+                       ? known->second
+                       : std::make_shared<const ParsedText>(bytes.data(), range.count, false);
+            shape.readsOneValue = form->ReadsOneValue(valueReaders);
+            if (shape.readsOneValue) shape.read = form->PlainReadOf(bytes, valueReaders);
+        } else {
+            shape.readsOneValue = shape.hasTags;
+        }
+        const size_t formsBefore = forms_.size();
+        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), shape,
+                    form, range.tagIndex, range.slot, variableIndexes, formIndexes, *conditions,
+                    conditionNames, valueReaders);
+        if (forms_.size() != formsBefore) keptForms.emplace(bytes, forms_.back());
     }
     conditions_ = FinishCalculations(std::move(conditions), conditionNames);
     operandBytes_.shrink_to_fit();
     operands_.shrink_to_fit();
     comparisons_.shrink_to_fit();
-    comparisonReads_.shrink_to_fit();
     forms_.shrink_to_fit();
     // Counted once for all the operands that keep it.
     for (const std::shared_ptr<const ParsedText>& form : forms_) operandFormBytes_ += form->MemoryBytes();
 }
 
+bool ParsedText::OperandScanner::ReadsOnePlainValue(std::string_view bytes,
+                                                    const MetaTagHandler (&valueReaders)[2],
+                                                    PlainOperandRead& read) {
+    // Its only "@" starts its one tag: no other tag, nested or not, can start in it.
+    const size_t at = bytes.find('@');
+    if (at == 0 || at == std::string_view::npos || bytes[at - 1] != '<' ||
+        bytes.find('@', at + 1) != std::string_view::npos)
+        return false;
+    source_.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    scanner_.ScanText(source_);
+    if (!scanner_.Next() || scanner_.wordCount == 0) return false;
+    const MetaTagHandler handler = HandlerNamed(scanner_.name);
+    std::string_view encoding;
+    if ((handler != valueReaders[0] && handler != valueReaders[1]) ||
+        scanner_.FindAttribute("ENCODING", 0, encoding))
+        return false;
+    read = ReadOfTag(scanner_, bytes, handler == valueReaders[0]);
+    return read.IsPlain();
+}
+
+PlainOperandRead ParsedText::ReadOfTag(const CTagIterator& tag, std::string_view bytes, bool readsVariable) {
+    const std::string_view word = PlainWordOf(tag);
+    const char* start = Chars(tag.GetSource());
+    if (word.empty() || word.data() < start || word.data() + word.size() > start + bytes.size()) return {};
+    PlainOperandRead read;
+    read.text = bytes;
+    if (readsVariable) {
+        read.name = bytes.substr(static_cast<size_t>(word.data() - start), word.size());
+        read.key = VariableReference::Of(read.name, {}).key;
+    } else {
+        read.column = ColumnNumber(word);
+    }
+    if (!read.IsPlain()) return {};
+    read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
+    read.tagTo =
+        std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), static_cast<uint32_t>(bytes.size()));
+    return read;
+}
+
 void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
-                             const std::shared_ptr<const ParsedText>& form,
-                             const MetaTagHandler (&valueReaders)[2], uint32_t tagIndex, size_t slot,
-                             VariableIndexes& variables,
+                             OperandShape shape, const std::shared_ptr<const ParsedText>& form,
+                             uint32_t tagIndex, size_t slot, VariableIndexes& variables,
                              std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
                              ParsedCalculations& conditions,
-                             std::vector<std::pair<size_t, size_t>>& conditionNames) {
+                             std::vector<std::pair<size_t, size_t>>& conditionNames,
+                             const MetaTagHandler (&valueReaders)[2]) {
     TagFacts& facts = facts_[tagIndex];
-    const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-    PlainOperandRead read = readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead();
+    PlainOperandRead& read = shape.read;
     // A variable's name is kept as a range of the page, which holds the tag the read stands in.
     ReadKind readKind = read.column != 0 ? ReadKind::kColumn : ReadKind::kNone;
     uint32_t readIndex = read.column;
@@ -195,7 +263,7 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
         }
     }
     if (isCondition) {
-        const auto comparison = ReadComparisonOf(bytes, form.get(), read);
+        const auto comparison = ReadComparisonOf(bytes, shape.hasTags, read);
         if (comparison && KeepComparison(*comparison, bytes, readKind, readIndex, tagBytes)) {
             facts.kind = Detail::kComparison;
             facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
@@ -217,23 +285,32 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
     }
     kept.textFrom = static_cast<uint32_t>(at);
     kept.textLength = static_cast<uint32_t>(bytes.size());
-    kept.hasTags = form != nullptr;
-    kept.readsOneValue = readsOneValue;
+    kept.hasTags = shape.hasTags;
+    kept.readsOneValue = shape.readsOneValue;
+    if (read.tagTo > kFurthestReadTag) {
+        read = {};
+        readKind = ReadKind::kNone;
+    }
     kept.readKind = readKind;
-    kept.index = readIndex;
-    kept.tagOrNumber[0] = read.tagFrom;
-    kept.tagOrNumber[1] = read.tagTo;
-    if (!isCondition && form == nullptr) {
+    kept.indexOrNumber[0] = readIndex;
+    kept.indexOrNumber[1] = read.tagFrom | read.tagTo << 16;
+    if (!isCondition && !shape.hasTags) {
         const TCalcEvaluator::ReadValue value = TCalcEvaluator::ReadWithDefaults(bytes);
         kept.isLiteral = 1;
         kept.isNumber = value.isNumber;
-        static_assert(sizeof(kept.tagOrNumber) == sizeof(value.number));
-        std::memcpy(kept.tagOrNumber, &value.number, sizeof(value.number));
-    } else if (form != nullptr && !read.IsPlain()) {
-        const auto [known, added] = formIndexes.try_emplace(form.get(), static_cast<uint32_t>(forms_.size()));
-        if (added) forms_.push_back(form);
+        static_assert(sizeof(kept.indexOrNumber) == sizeof(value.number));
+        std::memcpy(kept.indexOrNumber, &value.number, sizeof(value.number));
+    } else if (shape.hasTags && !read.IsPlain()) {
+        // An operand read without a form whose read the page does not hold gets its form now.
+        std::shared_ptr<const ParsedText> keptForm =
+            form != nullptr ? form
+                            : std::make_shared<const ParsedText>(bytes.data(),
+                                                                 static_cast<uint32_t>(bytes.size()), false);
+        const auto [known, added] =
+            formIndexes.try_emplace(keptForm.get(), static_cast<uint32_t>(forms_.size()));
+        if (added) forms_.push_back(std::move(keptForm));
         kept.hasForm = 1;
-        kept.index = known->second;
+        kept.indexOrNumber[0] = known->second;
     }
 }
 
@@ -242,8 +319,10 @@ bool ParsedText::KeepComparison(TCalcEvaluator::ParsedComparison comparison, std
     if (!KeepSide(condition, tagBytes, comparison.left) || !KeepSide(condition, tagBytes, comparison.right))
         return false;
     if (readIndex >= kColumnRead) return false;
+    if (comparison.left.isRead || comparison.right.isRead)
+        (comparison.left.isRead ? comparison.left : comparison.right).keptRead =
+            readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex;
     comparisons_.push_back(comparison);
-    comparisonReads_.push_back(readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex);
     return true;
 }
 
@@ -315,8 +394,9 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
                                  ParsedCalculations& calculations,
                                  std::vector<std::pair<size_t, size_t>>& nameRanges) {
     std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
-    // Each operand read must be one plain read, which gives its value without a handler.
-    std::vector<ParsedCalculations::Read> reads(operands.size());
+    // Each operand read must be one plain read, which gives its value without a handler. A variable's read
+    // is made an index once all the names are there (FinishCalculations).
+    std::vector<uint32_t> reads(operands.size());
     std::vector<std::string_view> names(operands.size());
     bool plain = steps.size() - firstStep <= UINT16_MAX && operands.size() <= ParsedCalculations::kMostReads;
     for (size_t read = 0; plain && read < operands.size(); ++read) {
@@ -332,9 +412,10 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
         if (handler == valueReaders[0] && !word.empty() && wordInOperand)
             names[read] =
                 operands[read].substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
-        else if (handler == valueReaders[1])
-            reads[read].column = ColumnNumber(word);
-        plain = !names[read].empty() || reads[read].column != 0;
+        else if (const uint32_t column = handler == valueReaders[1] ? ColumnNumber(word) : 0;
+                 column < ParsedCalculations::kColumnRead)
+            reads[read] = column | ParsedCalculations::kColumnRead;
+        plain = !names[read].empty() || reads[read] > ParsedCalculations::kColumnRead;
     }
     if (!plain) {
         steps.resize(firstStep);
@@ -361,10 +442,16 @@ const ParsedCalculations::Calculation* ParsedCalculations::Of(size_t tag) const 
     return found != calculations.end() && found->tag == tag ? &*found : nullptr;
 }
 
+const VariableReference* ParsedCalculations::VariableOf(size_t read, uint32_t& column) const {
+    const uint32_t kept = reads[read];
+    column = (kept & kColumnRead) != 0 ? kept & ~kColumnRead : 0;
+    return column != 0 ? nullptr : &variables[kept];
+}
+
 size_t ParsedCalculations::MemoryBytes() const {
     return sizeof(*this) + calculations.capacity() * sizeof(Calculation) +
-           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(Read) +
-           names.capacity();
+           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(uint32_t) +
+           variables.capacity() * sizeof(VariableReference) + names.capacity();
 }
 
 const ParsedCalculations::Calculation* ParsedText::CalculationOf(
@@ -375,10 +462,10 @@ const ParsedCalculations::Calculation* ParsedText::CalculationOf(
 }
 
 std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ReadComparisonOf(std::string_view condition,
-                                                                             const ParsedText* form,
+                                                                             bool hasTags,
                                                                              const PlainOperandRead& read) {
     // Any tag but one plain read needs the condition expanded first.
-    if (form != nullptr && !read.IsPlain()) return std::nullopt;
+    if (hasTags && !read.IsPlain()) return std::nullopt;
     const size_t readFrom = read.IsPlain() ? read.tagFrom : std::string_view::npos;
     const size_t readTo = read.IsPlain() ? read.tagTo : std::string_view::npos;
     TCalcEvaluator::ParsedComparison comparison;
@@ -395,23 +482,7 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     if (!tag.Next()) return {};
-    PlainOperandRead read;
-    read.text = bytes;
-    if (HandlerIn(facts_.front()) == valueReaders[0]) {
-        const std::string_view word = PlainWordOf(tag);
-        if (word.empty() || word.data() < Chars(source) ||
-            word.data() + word.size() > Chars(source) + bytes.size())
-            return {};
-        read.name = bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
-        read.key = VariableReference::Of(read.name, {}).key;
-    } else {
-        read.column = ColumnOf(facts_.front());
-    }
-    if (!read.IsPlain()) return {};
-    read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
-    read.tagTo =
-        std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), static_cast<uint32_t>(bytes.size()));
-    return read;
+    return ReadOfTag(tag, bytes, HandlerIn(facts_.front()) == valueReaders[0]);
 }
 
 std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
@@ -519,12 +590,13 @@ bool ParsedText::OperandOf(size_t index, size_t slot, Operand& made) const {
     if (kept.isLiteral) {
         TCalcEvaluator::ReadValue& value = operand->literal.emplace();
         value.isNumber = kept.isNumber;
-        std::memcpy(&value.number, kept.tagOrNumber, sizeof(value.number));
+        std::memcpy(&value.number, kept.indexOrNumber, sizeof(value.number));
         return true;
     }
-    ReadOf(kept.readKind, kept.index, kept.tagOrNumber[0], kept.tagOrNumber[1], operand->plainRead);
+    const uint32_t tag = kept.indexOrNumber[1];
+    ReadOf(kept.readKind, kept.indexOrNumber[0], tag & kFurthestReadTag, tag >> 16, operand->plainRead);
     operand->plainRead.text = operand->text;
-    if (kept.hasForm) operand->form = &forms_[kept.index];
+    if (kept.hasForm) operand->form = &forms_[kept.indexOrNumber[0]];
     return true;
 }
 
@@ -534,7 +606,7 @@ const TCalcEvaluator::ParsedComparison* ParsedText::ComparisonOf(size_t index, V
     if (facts.kind != Detail::kComparison) return nullptr;
     const TCalcEvaluator::ParsedComparison& comparison = comparisons_[facts.detail];
     if (!comparison.left.isRead && !comparison.right.isRead) return &comparison;
-    const uint32_t read = comparisonReads_[facts.detail];
+    const uint32_t read = (comparison.left.isRead ? comparison.left : comparison.right).keptRead;
     if ((read & kColumnRead) != 0) {
         column = read & ~kColumnRead;
     } else {
@@ -550,7 +622,6 @@ size_t ParsedText::MemoryBytes() const {
            plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
            operands_.capacity() * sizeof(KeptOperand) +
            comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
-           comparisonReads_.capacity() * sizeof(uint32_t) +
            forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0) +
            (conditions_ != nullptr ? conditions_->MemoryBytes() : 0);

@@ -49,11 +49,6 @@ ConditionTest ConditionTestOf(const CTagIterator& tag);
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
 // The conditions that compare two such expressions are kept the same way, apart (ReadArithmeticComparison).
 struct ParsedCalculations {
-    // A read's value stands in an operand of its own: a "<@VAR name>" (variable) or "<@COL number>" tag.
-    struct Read {
-        VariableReference variable;
-        uint32_t column = 0;
-    };
     // A tag's calculation: its steps and reads, ranges of the vectors below.
     struct Calculation {
         uint32_t tag = 0;
@@ -65,12 +60,19 @@ struct ParsedCalculations {
     // Most reads a calculation kept has.
     static constexpr size_t kMostReads = 16;
 
+    // A read's value stands in an operand of its own, a "<@VAR name>" or "<@COL number>" tag: a read is the
+    // column (kColumnRead set), or else the index in variables of the variable.
+    static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
+
     std::vector<Calculation> calculations;  // by tag
     std::vector<TCalcEvaluator::ArithmeticStep> steps;
-    std::vector<Read> reads;
-    std::string names;  // the bytes the reads' names are ranges of
+    std::vector<uint32_t> reads;
+    std::vector<VariableReference> variables;  // one per name
+    std::string names;                         // the bytes the variables' names are ranges of
 
     const Calculation* Of(size_t tag) const;
+    // The variable read (an index in reads) reads, or null with its column in column.
+    const VariableReference* VariableOf(size_t read, uint32_t& column) const;
     size_t MemoryBytes() const;
 };
 
@@ -198,6 +200,9 @@ class ParsedText {
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
     PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
+    // The plain read of the current tag of tag, the one tag of an operand's bytes (a scanner's source holding
+    // them), reading a variable (readsVariable) or else a column; none when its word is no plain one.
+    static PlainOperandRead ReadOfTag(const CTagIterator& tag, std::string_view bytes, bool readsVariable);
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
@@ -263,24 +268,29 @@ class ParsedText {
                 PlainOperandRead& plain) const;
     // An operand's records, kept by a page for each operand of its conditional tags: its text as a range of
     // the page's bytes where they hold it (else of operandBytes_), its plain read, and its form or its
-    // reading as a value without tags.
+    // reading as a value without tags. Kept for most conditions of a page, so packed: an operand longer than
+    // kLongestOperand keeps no records (its tag's operands are read from its text), and a plain read's tag
+    // further in than kFurthestReadTag is read through the operand's form.
+    static constexpr uint32_t kLongestOperand = (1u << 24) - 1;
+    static constexpr uint32_t kFurthestReadTag = UINT16_MAX;
     struct KeptOperand {
-        uint32_t textFrom = 0, textLength = 0;
-        uint32_t index = 0;  // a plain read's (as ReadOf reads it), or else its form's in forms_
-        // The plain read's tag within the text (from, to); a value without tags keeps here the bytes of
-        // the number it reads as.
-        uint32_t tagOrNumber[2] = {};
-        uint8_t inPage : 1 = 0;
-        uint8_t hasTags : 1 = 0;
-        uint8_t readsOneValue : 1 = 0;
-        uint8_t hasForm : 1 = 0;
-        uint8_t isLiteral : 1 = 0;
-        uint8_t isNumber : 1 = 0;  // of a value without tags
+        uint32_t textFrom = 0;
+        uint32_t textLength : 24 = 0;
+        uint32_t inPage : 1 = 0;
+        uint32_t hasTags : 1 = 0;
+        uint32_t readsOneValue : 1 = 0;
+        uint32_t hasForm : 1 = 0;
+        uint32_t isLiteral : 1 = 0;
+        uint32_t isNumber : 1 = 0;  // of a value without tags
         ReadKind readKind : 2 = ReadKind::kNone;
+        // A value without tags keeps here the bytes of the number it reads as; any other operand its plain
+        // read's index (as ReadOf reads it) or else its form's in forms_, and then the plain read's tag
+        // within the text (from, and to 16 bits up).
+        uint32_t indexOrNumber[2] = {};
     };
-    // What the read of a kept comparison reads: a column (kColumnRead set) or the index of a variable in
-    // plainVariables_; nothing for a comparison without a read. By comparison, beside comparisons_, which
-    // holds the evaluator's form alone.
+    static_assert(sizeof(KeptOperand) == 16);
+    // What the read of a kept comparison reads, kept in its read operand (keptRead): a column (kColumnRead
+    // set) or the index of a variable in plainVariables_.
     static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
     // An operand of a comparison read from condition, kept with its text a range of the page's bytes within
     // tagBytes (where the tag it was read from stands); false when the page does not hold that text.
@@ -291,9 +301,9 @@ class ParsedText {
     // The operands of the conditional tag at tag, by the test it makes, or the value with tags of the
     // @ASSIGN or @SET at tag; true when the one operand is a condition (of an @IF or @ELSEIF).
     static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
-    // The comparison of a condition's marked text, whose form is null for a text without tags.
+    // The comparison of a condition's marked text (hasTags: it holds a tag, whose read is read).
     static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,
-                                                                            const ParsedText* form,
+                                                                            bool hasTags,
                                                                             const PlainOperandRead& read);
     // Keeps the fixed output of the current tag of tag, or the length of the block it hides.
     static void KeepOutputWithoutHandler(CTagIterator& tag, MetaTagHandler handler,
@@ -313,15 +323,35 @@ class ParsedText {
     // Keeps the operands, ranges of operandTexts, after the tags' facts.
     void KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
                       const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes);
+    // What an operand's bytes hold of tags: whether they hold any, whether they are one read of a value
+    // (ReadsOneValue), and the plain read, if any.
+    struct OperandShape {
+        bool hasTags = false;
+        bool readsOneValue = false;
+        PlainOperandRead read;
+    };
+    // Reads the operands whose one tag is a plain read without a form of their own: one scanner and one
+    // copy of the bytes serve them all.
+    class OperandScanner {
+      public:
+        // Whether bytes hold one tag, a plain read of one of valueReaders (@VAR, @COL) without an ENCODING,
+        // and no other "@": read then takes it, as PlainReadOf would from the bytes' form.
+        bool ReadsOnePlainValue(std::string_view bytes, const MetaTagHandler (&valueReaders)[2],
+                                PlainOperandRead& read);
+
+      private:
+        CText source_;
+        CTagIterator scanner_{source_};
+    };
     // Keeps the operand bytes of a conditional tag whose bytes in the page are tagBytes, in slot slot of
-    // the tag's facts, with its form (null for bytes without tags); a condition that is one comparison of
-    // plain operands is kept as that, and else one that compares arithmetic expressions as that (in
-    // conditions, its names' ranges in conditionNames).
-    void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
-                     const std::shared_ptr<const ParsedText>& form, const MetaTagHandler (&valueReaders)[2],
-                     uint32_t tagIndex, size_t slot, VariableIndexes& variables,
-                     std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
-                     ParsedCalculations& conditions, std::vector<std::pair<size_t, size_t>>& conditionNames);
+    // the tag's facts, by its shape and with its form (null when it was read without one); a condition that
+    // is one comparison of plain operands is kept as that, and else one that compares arithmetic
+    // expressions as that (in conditions, its names' ranges in conditionNames).
+    void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes, OperandShape shape,
+                     const std::shared_ptr<const ParsedText>& form, uint32_t tagIndex, size_t slot,
+                     VariableIndexes& variables, std::unordered_map<const ParsedText*, uint32_t>& formIndexes,
+                     ParsedCalculations& conditions, std::vector<std::pair<size_t, size_t>>& conditionNames,
+                     const MetaTagHandler (&valueReaders)[2]);
     // Keeps the comparison of a condition's marked text; false when the page does not hold its operands'
     // texts.
     bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
@@ -357,7 +387,6 @@ class ParsedText {
     std::string operandBytes_;  // the operands' texts the page's bytes do not hold
     std::vector<KeptOperand> operands_;
     std::vector<TCalcEvaluator::ParsedComparison> comparisons_;
-    std::vector<uint32_t> comparisonReads_;
     std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them

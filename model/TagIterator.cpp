@@ -312,9 +312,10 @@ BlockRole BlockRoleOf(std::string_view name, int32_t wordCount) {
 
 }  // namespace
 
-ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
+ParsedTags::ParsedTags(const char* text, uint32_t length) : length_(length) {
+    bytes_.Assign(text, length);
     // The form's own copy is parsed: it ends where the text does, whatever bytes follow the caller's text.
-    std::vector<FoundTag> found = KeepTags(bytes_.data(), {});
+    std::vector<FoundTag> found = KeepTags(Chars(), {});
     FindBlocks(found);
     // An opener without a closer decides no branches in place: its words are left to the scan, which reads
     // the tags in them one by one. Those tags get records too, from a second parse of the few texts that have
@@ -331,9 +332,10 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         textEnds_.clear();
         blocks_.clear();
         nextElses_.clear();
-        found = KeepTags(bytes_.data(), unclosed);
+        found = KeepTags(Chars(), unclosed);
         FindBlocks(found);
     }
+    std::vector<FoundTag>().swap(found);
     // The form is kept as long as the text is expanded: it holds no room for growth.
     tags_.shrink_to_fit();
     words_.shrink_to_fit();
@@ -351,6 +353,11 @@ std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
     NestedTagEnds ends{text, length_, {}};
     SplitWords words;
     std::vector<FoundTag> found;
+    // Every tag starts with an "@": a count of those, in one cheap pass, bounds the tags and spares the
+    // copies of growing their records one by one.
+    const auto tagStarts = static_cast<size_t>(std::count(text, text + length_, '@'));
+    found.reserve(tagStarts);
+    tags_.reserve(tagStarts);
     int32_t conditionEnd = 0;  // of the last condition tag kept
     size_t condition = 0;      // its index
     for (uint32_t from = 0; from < length_;) {
@@ -441,12 +448,12 @@ const ParsedTags::Block* ParsedTags::BlockFurther(size_t index, size_t& hint) co
 }
 
 bool ParsedTags::Describes(const char* text, uint32_t length) const {
-    return length == length_ && (length == 0 || std::memcmp(bytes_.data(), text, length) == 0);
+    return length == length_ && (length == 0 || std::memcmp(Chars(), text, length) == 0);
 }
 
 size_t ParsedTags::MemoryBytes() const {
     // Without the index of body closers: a scanner in another thread may be making it.
-    return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
+    return sizeof(*this) + bytes_.GetCapacity() + tags_.capacity() * sizeof(Tag) +
            words_.capacity() * sizeof(Word) + wideWords_.capacity() * sizeof(WideWord) +
            wideTags_.capacity() * sizeof(WideTag) + textEnds_.capacity() * sizeof(int32_t) +
            blocks_.capacity() * sizeof(Block) + nextElses_.capacity() * sizeof(NextElse);
@@ -455,7 +462,7 @@ size_t ParsedTags::MemoryBytes() const {
 int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
     std::call_once(bodyClosersMade_, [this] { bodyClosers_ = std::make_unique<BodyClosers>(); });
     const std::lock_guard<std::mutex> lock(bodyClosers_->mutex);
-    return bodyClosers_->index.FindCloser(bytes_.data(), length_, key, from);
+    return bodyClosers_->index.FindCloser(Chars(), length_, key, from);
 }
 
 size_t ParsedTags::FirstFurther(int32_t from, size_t after) const {

@@ -91,7 +91,9 @@ class ParsedTags {
         const WordRange range = WordAt(text, index, word);
         return {range.start, range.length};
     }
-    std::string_view Bytes() const { return bytes_; }
+    std::string_view Bytes() const { return {Chars(), length_}; }
+    // The text parsed, for a scanner that reads it with this form (and never edits it).
+    const CText& Text() const { return bytes_; }
     int32_t WordCountOf(size_t index) const {
         const uint32_t end =
             index + 1 < tags_.size() ? tags_[index + 1].firstWord : static_cast<uint32_t>(words_.size());
@@ -254,7 +256,9 @@ class ParsedTags {
     // does (its closer follows it, or it is no else-branch tag).
     int32_t NextElseOf(size_t index) const;
 
-    std::string bytes_;  // the text parsed
+    const char* Chars() const { return length_ != 0 ? bytes_.GetText() : ""; }
+
+    CText bytes_;  // the text parsed
     uint32_t length_ = 0;
     std::vector<Tag> tags_;
     std::vector<Word> words_;

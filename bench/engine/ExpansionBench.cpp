@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +19,7 @@
 
 #include "bench/PrivateFolder.h"
 #include "bench/engine/BenchServer.h"
-#include "engine/ParsedTextCache.h"
+#include "bench/engine/ParsedFormBench.h"
 #include "model/QueryDocument.h"
 #include "model/TagIterator.h"
 #include "tests/engine/StandaloneEngineHost.h"
@@ -485,54 +484,12 @@ CText PlainTagRichPage(size_t pageBytes) {
     return CText(text.c_str());
 }
 
-// The bytes the heap has given out, in its arenas and in blocks mapped of their own.
-size_t HeapInUse() {
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
-}
-
-// The parsed form of a page of 1, 4 and 16 MB: the time to parse it and the bytes its form holds, over the
-// page's bytes ("form/page"), which bounds how large a page the server's cache of forms keeps.
-void ParsedFormOfPage(benchmark::State& state, CText (*build)(size_t)) {
-    TheServer();
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    const CText page = build(bytes);
-    size_t formBytes = 0, heapBytes = 0;
-    for (auto _ : state) {
-        const size_t heapBefore = HeapInUse();
-        const ParsedText form(page.GetText(), page.GetCharacterCount());
-        formBytes = form.MemoryBytes();
-        heapBytes = HeapInUse() - heapBefore;
-        benchmark::DoNotOptimize(formBytes);
-    }
-    const auto perPage = [&page](size_t bytes) {
-        return static_cast<double>(bytes) / static_cast<double>(page.GetCharacterCount());
-    };
-    // What the form counts for the cache's bound, and what the heap gave it (allocation overheads included).
-    state.counters["form/page"] = perPage(formBytes);
-    state.counters["heap/page"] = perPage(heapBytes);
-    state.counters["form MB"] = static_cast<double>(formBytes) / (1 << 20);
-    state.SetComplexityN(static_cast<int64_t>(bytes));
-    SetThroughput(state, page.GetCharacterCount());
-}
-BENCHMARK_CAPTURE(ParsedFormOfPage, conditions, NonRepeatingPage)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK_CAPTURE(ParsedFormOfPage, tag_rich, TagRichPage)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK_CAPTURE(ParsedFormOfPage, plain_tags, PlainTagRichPage)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+const bool kParsedFormPagesRegistered = [] {
+    RegisterParsedFormOfPage("conditions", NonRepeatingPage);
+    RegisterParsedFormOfPage("tag_rich", TagRichPage);
+    RegisterParsedFormOfPage("plain_tags", PlainTagRichPage);
+    return true;
+}();
 
 // One document found among 10, 1,000 and 10,000 cached ones (copies of the fixtures' minimal application
 // file): what a hit of the document cache costs, the stat of the file that checks it is fresh included.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bench/engine/BenchServer.h"
+#include "bench/engine/ParsedFormBench.h"
 
 namespace {
 
@@ -193,6 +194,19 @@ const bool kFamilyPagesRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->Complexity(benchmark::oN);
     }
+    return true;
+}();
+
+// The parsed forms of the pages dense in conditions: four a paragraph, and arithmetic ones.
+CText ConditionParagraphPage(size_t pageBytes) {
+    return ParagraphPage(pageBytes, ConditionParagraph);
+}
+CText CalcParagraphPage(size_t pageBytes) {
+    return ParagraphPage(pageBytes, CalcParagraph);
+}
+const bool kParsedFormPagesRegistered = [] {
+    RegisterParsedFormOfPage("condition_dense", ConditionParagraphPage);
+    RegisterParsedFormOfPage("calc_conditions", CalcParagraphPage);
     return true;
 }();
 

@@ -5,6 +5,8 @@
 #include "datasources/calc/CalcEvaluator.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -361,7 +363,7 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     const auto keep = [text, readFrom, readTo](const SimpleOperand& read, ParsedComparison::Operand& kept) {
         const size_t from = read.isRead ? readFrom : static_cast<size_t>(read.text.data() - text.data());
         const size_t length = read.isRead ? readTo - readFrom : read.text.size();
-        if (from > UINT32_MAX || length >= (size_t{1} << 29)) return false;
+        if (from > UINT32_MAX || length > ParsedComparison::kLongestText) return false;
         kept = {.value = read.value,
                 .textFrom = static_cast<uint32_t>(from),
                 .textLength = static_cast<uint32_t>(length),
@@ -382,8 +384,10 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     position += length;
     if (!ReadSimpleOperand(text, position, readFrom, readTo, right)) return false;
     skipSpaces(position);
-    comparison.op = op;
-    return position == text.size() && keep(left, comparison.left) && keep(right, comparison.right);
+    if (position != text.size() || !keep(left, comparison.left) || !keep(right, comparison.right))
+        return false;
+    comparison.left.op = static_cast<uint32_t>(op);
+    return true;
 }
 
 TCalcEvaluator::SimpleOperand TCalcEvaluator::OperandOf(const ParsedComparison::Operand& kept,
@@ -409,7 +413,7 @@ double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::
                                        std::string_view read, const ReadValue* readReading) const {
     const SimpleOperand left = OperandOf(comparison.left, text, read, readReading);
     const SimpleOperand right = OperandOf(comparison.right, text, read, readReading);
-    const auto op = static_cast<Token>(comparison.op);
+    const auto op = static_cast<Token>(comparison.Op());
     return left.isNumber && right.isNumber
                ? Holds(op, left.value, right.value)
                : Holds(op, CompareText(left.text, right.text, !left.starIsText, !right.starIsText), 0);
@@ -547,6 +551,20 @@ class TCalcEvaluator::ArithmeticReader {
         return maxStackDepth_ <= static_cast<int32_t>(kArithmeticStackDepth);
     }
 
+    // A number in its step when it is a small integer (not -0), else in the two steps after a kWideNumber.
+    bool EmitNumber(double number) {
+        constexpr double kSmallLimit = static_cast<double>(1u << (ArithmeticStep::kSmallNumberBits - 1));
+        if (number == std::trunc(number) && number >= -kSmallLimit && number < kSmallLimit &&
+            !(number == 0 && std::signbit(number))) {
+            const auto bits = static_cast<uint32_t>(static_cast<int32_t>(number));
+            return Emit({ArithmeticStep::kNumber, bits & ((1u << ArithmeticStep::kSmallNumberBits) - 1)}, 1);
+        }
+        const auto bytes = std::bit_cast<std::array<ArithmeticStep, 2>>(number);
+        steps_.push_back({ArithmeticStep::kWideNumber});
+        steps_.push_back(bytes[0]);
+        return Emit(bytes[1], 1);
+    }
+
     bool Sum() {
         if (!Product()) return false;
         for (Token op = End; TakesSymbol(Plus, op) || TakesSymbol(Minus, op);)
@@ -582,8 +600,8 @@ class TCalcEvaluator::ArithmeticReader {
         } else if (symbol == OpenParenthesis) {
             taken = Sum() && TakesSymbol(CloseParenthesis, closing);
         } else if (read.kind == Kind::kNumber) {
-            taken = Emit({ArithmeticStep::kNumber, 0, read.number}, 1);
-        } else if (read.kind == Kind::kMarked) {
+            taken = EmitNumber(read.number);
+        } else if (read.kind == Kind::kMarked && reads_.size() < (1u << ArithmeticStep::kSmallNumberBits)) {
             taken = Emit({ArithmeticStep::kRead, static_cast<uint32_t>(reads_.size())}, 1);
             reads_.push_back(read.marked);
         }
@@ -630,13 +648,21 @@ bool TCalcEvaluator::RunArithmetic(std::span<const ArithmeticStep> steps, std::s
     if (!UsesDefaultNumberCharacters()) return false;
     std::array<double, kArithmeticStackDepth> stack;
     size_t top = 0;  // values on the stack
-    for (const ArithmeticStep& step : steps) {
+    for (size_t at = 0; at < steps.size(); ++at) {
+        const ArithmeticStep step = steps[at];
         switch (step.kind) {
             case ArithmeticStep::kNumber:
-                stack[top++] = step.number;
+                // Sign-extended from the step's width.
+                stack[top++] = static_cast<double>(
+                    static_cast<int32_t>(step.operand << (32 - ArithmeticStep::kSmallNumberBits)) >>
+                    (32 - ArithmeticStep::kSmallNumberBits));
+                continue;
+            case ArithmeticStep::kWideNumber:
+                stack[top++] = std::bit_cast<double>(std::array{steps[at + 1], steps[at + 2]});
+                at += 2;
                 continue;
             case ArithmeticStep::kRead:
-                stack[top++] = reads[step.read];
+                stack[top++] = reads[step.operand];
                 continue;
             case ArithmeticStep::kNegate:
                 stack[top - 1] = -stack[top - 1];

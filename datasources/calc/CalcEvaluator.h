@@ -48,17 +48,25 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // of its conditions, so its operands' texts are ranges of the text read (or of any text that holds the
     // same bytes there) and the flags share one word.
     struct ParsedComparison {
+        // An operand's text is at most kLongestText long.
+        static constexpr uint32_t kLongestText = (1u << 23) - 1;
         struct Operand {
-            double value = 0;
+            union {
+                double value = 0;
+                // The read operand has no value of its own: its keeper keeps here what it reads.
+                uint32_t keptRead;
+            };
             uint32_t textFrom = 0;  // for the read operand: where its marked text stands
-            uint32_t textLength : 29 = 0;
+            uint32_t textLength : 23 = 0;
             uint32_t isRead : 1 = 0;
             uint32_t isNumber : 1 = 0;
             uint32_t starIsText : 1 = 0;  // a value's own bytes: its trailing '*' is no wildcard
+            uint32_t op : 6 = 0;          // the comparison's operator, in the left operand
         };
         Operand left, right;
-        int32_t op = 0;
+        int32_t Op() const { return static_cast<int32_t>(left.op); }
     };
+    static_assert(sizeof(ParsedComparison) == 32);
     // Reads expression as DecidesAsComparison would under the default number characters, the marked
     // operand whose text spans [readFrom, readTo) of it being the read one; false for any other expression
     // (or one longer than the ranges hold).
@@ -79,10 +87,14 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
                            bool& holds, const ReadValue* readReading = nullptr) const;
 
     // One step of an arithmetic expression read once (ReadArithmetic), in the order a stack machine runs
-    // them: a number or a read value pushed, or an operator applied to the values on top.
+    // them: a number or a read value pushed, or an operator applied to the values on top. Kept for every
+    // calculation of a page, so packed: a number is held in its step when it is an integer of
+    // kSmallNumberBits (the commonest), else in the two steps after a kWideNumber step, as the bytes of a
+    // double.
     struct ArithmeticStep {
         enum Kind : uint8_t {
             kNumber,
+            kWideNumber,
             kRead,
             kAdd,
             kSubtract,
@@ -99,10 +111,13 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
             kGreater,
             kGreaterEqual
         };
-        Kind kind = kNumber;
-        uint32_t read = 0;  // of kRead: the index of its marked operand in the reads
-        double number = 0;  // of kNumber
+        static constexpr uint32_t kSmallNumberBits = 27;
+        Kind kind : 5 = kNumber;
+        // Of kRead: the index of its marked operand in the reads; of kNumber: the number, in two's
+        // complement.
+        uint32_t operand : kSmallNumberBits = 0;
     };
+    static_assert(sizeof(ArithmeticStep) == 4);
     // At most this many values stand on the stack of a kept arithmetic expression.
     static constexpr size_t kArithmeticStackDepth = 32;
     // Reads a marked expression of numbers, marked operands, + - * / % ^, signs and brackets as Evaluate

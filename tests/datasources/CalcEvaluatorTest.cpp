@@ -498,6 +498,10 @@ TEST(CalcEvaluatorTest, ArithmeticReadOnceCalculatesAsItsBuiltText) {
         "|<@VAR r>| % |<@VAR s>|",
         "+|<@VAR r>|^0.5*|5|",
         "2 ^ 3 ^ 2 - 1e2 / |<@VAR s>|",
+        // Numbers at the edges of a step's own width, and those held beside it.
+        "|<@VAR r>| + 67108863 - -67108864",
+        "|<@VAR s>| * 67108864 + -67108865",
+        "|<@VAR r>| * -0 - 0.25 + 1e300 / 2147483648",
     };
     const char* values[] = {"7", "0",  "-2.5", " 12 ", "1e3", "abc",
                             "",  "3*", "|",    "<@_x", "2,5", "4.0000001"};
@@ -671,7 +675,7 @@ TEST(CalcEvaluatorTest, CompareValuesAsNumbersOrTexts) {
         int32_t result;
     };
     const Case cases[] = {
-        {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},          {"", "", 0},
+        {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},           {"", "", 0},
         {"abc", "ABC", 0}, {"1.0", " 1 ", 0}, {"-2", "1", -1}, {"abc*", "abcdef", -1}, {"b", "abc", 1},
     };
     TCalcEvaluator evaluator(nullptr, "", "", "");

@@ -148,6 +148,26 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     EXPECT_EQ((*OperandOf(twice, 0, 0)->form)->Tags().TagCount(), 1u);
 }
 
+// An operand keeps its plain read's place in 16 bits: a read that ends further into its operand is read
+// through the operand's form instead, and the page expands the same either way.
+TEST_F(ParsedOnce, AReadFarIntoItsOperandIsReadThroughTheOperandsForm) {
+    EXPECT_EQ(state->AssignVariable(request.get(), CText("v"), CText("user"), CText("7"), nullptr), 0);
+    const std::string read = "<@VAR v>";
+    for (const size_t readEnd : {size_t{65535}, size_t{65536}}) {
+        const std::string padding(readEnd - read.size(), 'x');
+        const std::string text =
+            "<@IFEQUAL \"" + padding + read + "\" \"" + padding + "7\">same<@ELSE>other</@IFEQUAL>";
+        const ParsedText parsed(text.data(), static_cast<uint32_t>(text.size()));
+        const std::optional<ParsedText::Operand> operand = OperandOf(parsed, 0, 0);
+        ASSERT_TRUE(operand) << readEnd;
+        const bool kept = readEnd <= UINT16_MAX;
+        EXPECT_EQ(operand->plainRead.IsPlain(), kept) << readEnd;
+        EXPECT_EQ(operand->plainRead.tagTo, kept ? readEnd : 0) << readEnd;
+        EXPECT_EQ(operand->form != nullptr, !kept) << readEnd;
+        EXPECT_EQ(Expand(text), "same") << readEnd;
+    }
+}
+
 // A condition that compares two arithmetic expressions on numbers and plain reads is kept as the steps of
 // both sides and the comparison, with its reads, and no operand; any other condition keeps what it kept.
 TEST_F(ParsedOnce, KeepsArithmeticConditionsAsStepsWithoutOperands) {
