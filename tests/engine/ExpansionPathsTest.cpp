@@ -312,7 +312,8 @@ TEST_F(ExpansionPaths, ReadsAfterAssignmentsGiveWhatTheGeneralPathGives) {
                                        "<@ASSIGN y \"<@VAR x ENCODING=HTML>\" SCOPE=local>",
                                        "<@ASSIGN y \"<@VAR x>\" VALUE=\"<@VAR v>\">",
                                        "<@ASSIGN y \"<@VAR x>\" ENCODING=true>",
-                                       "<@ASSIGN y \"<@COL 1>\" SCOPE=local>"};
+                                       "<@ASSIGN y \"<@COL 1>\" SCOPE=local>",
+                                       "<@ASSIGN y \"@@x\" SCOPE=local>"};
     std::vector<std::string> pages;
     std::string everyOne = reads;
     for (const char* assignment : assignments) {
