@@ -390,6 +390,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The variable tag reads when it is a "<@VAR name>" tag with no other word, as its parsed form shows;
     // none otherwise.
     std::optional<VariableReference> PlainVariableOf(const CTagIterator& tag) const;
+    // Reads into value what written, the value of tag (the current @ASSIGN or @SET of a text being
+    // expanded), expands to without an encoding, when its parsed form keeps that value as one plain read
+    // with no text after it and the read is at hand; false, value unchanged, otherwise.
+    bool ReadKeptAssignedValue(const CTagIterator& tag, std::string_view written, CText& value);
     // The result of the current tag of tag, a @CALC, from the calculation read with its text's form: its
     // reads' values (each a number) put in and counted as their tags' output. False, nothing read or
     // counted, when it has none, a value is not at hand that way or is no number, or the calculation fails

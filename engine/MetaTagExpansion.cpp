@@ -208,6 +208,17 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
     return true;
 }
 
+bool TEngineRequestContext::ReadKeptAssignedValue(const CTagIterator& tag, std::string_view written,
+                                                  CText& value) {
+    if (generalPathsOnly_) return false;
+    ParsedOperand kept;
+    const ParsedOperand* operand = ParsedOperandOf(tag, ParsedFormOf(tag), 0, kept);
+    // The form's value is read as the handler reads it; a text after the tag may subscript an array.
+    return operand != nullptr && operand->text == written && operand->readsOneValue &&
+           operand->plainRead.IsPlain() && operand->plainRead.After().empty() &&
+           ReadPlainOperand(operand->plainRead, value, 0, 0);
+}
+
 bool TEngineRequestContext::CountValueCopied(std::string_view& value, CText& copy,
                                              const TCalcEvaluator::ReadValue** reading) {
     copy.Assign(value.data(), static_cast<uint32_t>(value.size()));

@@ -544,6 +544,10 @@ bool ParsedText::ReadOperands(const CTagIterator& tag, std::vector<CText>& opera
         ReadUnquotedWord(tag, 2, operands.emplace_back());
     } else if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) {
         ReadUnquotedWord(tag, 1, operands.emplace_back());
+    } else if (tag.NameIs("@ASSIGN") || tag.NameIs("@SET")) {
+        // An assigned value with tags, read as the handler reads it.
+        CText& value = operands.emplace_back();
+        if (!tag.GetAttribute("VALUE", 2, value) || !MayHoldTag(ViewOf(value))) operands.pop_back();
     }
     return false;
 }

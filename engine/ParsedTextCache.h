@@ -298,8 +298,8 @@ class ParsedText {
                   TCalcEvaluator::ParsedComparison::Operand& side) const;
     // Where bytes stand in the page's bytes within tagBytes (a range of them): npos when they do not.
     size_t PageOffsetOf(std::string_view bytes, std::string_view tagBytes) const;
-    // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
-    // condition (of an @IF or @ELSEIF).
+    // The operands of the conditional tag at tag, by the test it makes, or the value with tags of the
+    // @ASSIGN or @SET at tag; true when the one operand is a condition (of an @IF or @ELSEIF).
     static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
     // The comparison of a condition's marked text (hasTags: it holds a tag, whose read is read).
     static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,

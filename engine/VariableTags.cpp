@@ -185,8 +185,11 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
     // The header's lines are the page's own: a value in them that holds a line break is left out.
-    if (!IsWord(encoding, "true"))
-        ExpandAssignedValue(value, NamesHttpHeader(name) ? kHeaderValueEncoding : 0, request);
+    if (!IsWord(encoding, "true")) {
+        const uint8_t textEncoding = NamesHttpHeader(name) ? kHeaderValueEncoding : 0;
+        if (textEncoding != 0 || !request.ReadKeptAssignedValue(tag, found[kAssignValue], value))
+            ExpandAssignedValue(value, textEncoding, request);
+    }
     if (request.IsObjectReference(name)) {
         request.ObjectReferenceToName(name);
         TEngineServerState::SplitScopedName(name, scope);

@@ -197,16 +197,21 @@ const bool kFamilyPagesRegistered = [] {
     return true;
 }();
 
-// The parsed forms of the pages dense in conditions: four a paragraph, and arithmetic ones.
+// The parsed forms of the pages dense in conditions (four a paragraph, and arithmetic ones) and of the page
+// of assignments, whose values the form keeps.
 CText ConditionParagraphPage(size_t pageBytes) {
     return ParagraphPage(pageBytes, ConditionParagraph);
 }
 CText CalcParagraphPage(size_t pageBytes) {
     return ParagraphPage(pageBytes, CalcParagraph);
 }
+CText AssignParagraphPage(size_t pageBytes) {
+    return ParagraphPage(pageBytes, AssignParagraph);
+}
 const bool kParsedFormPagesRegistered = [] {
     RegisterParsedFormOfPage("condition_dense", ConditionParagraphPage);
     RegisterParsedFormOfPage("calc_conditions", CalcParagraphPage);
+    RegisterParsedFormOfPage("assign", AssignParagraphPage);
     return true;
 }();
 

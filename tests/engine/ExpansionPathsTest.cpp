@@ -279,8 +279,9 @@ TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimeP
 
 // Reads kept across the page's own assignments: reads of the variable assigned, in every scope and spelling
 // (case, scope words and prefixes, names alike in the store's first 39 characters, subscripts), reads of
-// other variables, values that hold tags (assigned as data), long values, arrays, the default scope and
-// time passing between a write and a read.
+// other variables, values that hold tags (assigned as data), values read by one tag the page's form keeps
+// (spelled with and without quotes, by name or position, with text around it, an encoding), long values,
+// arrays, the default scope and time passing between a write and a read.
 TEST_F(ExpansionPaths, ReadsAfterAssignmentsGiveWhatTheGeneralPathGives) {
     const std::string reads =
         "[<@VAR x>,<@VAR X>,<@VAR x SCOPE=local>,<@VAR LOCAL$x>,<@VAR doc$X>,<@VAR x SCOPE=user>,"
@@ -301,7 +302,18 @@ TEST_F(ExpansionPaths, ReadsAfterAssignmentsGiveWhatTheGeneralPathGives) {
                                        "<@ASSIGN x \"<@ARRAY VALUE='1,2;3,4'>\" SCOPE=local>",
                                        "<@ASSIGN x[1,1] 9 SCOPE=local>",
                                        "<@ASSIGN x 3 SCOPE=system>",
-                                       "<@ASSIGN x 3 SCOPE=local ENCODING=true>"};
+                                       "<@ASSIGN x 3 SCOPE=local ENCODING=true>",
+                                       "<@ASSIGN x \"<@VAR y>\" SCOPE=local>",
+                                       "<@ASSIGN NAME=y VALUE=<@VAR x>>",
+                                       "<@SET y VALUE='<@VAR X>' SCOPE=local>",
+                                       "<@ASSIGN x \"<@VAR x>\" SCOPE=user>",
+                                       "<@ASSIGN y \"a <@VAR x>\" SCOPE=local>",
+                                       "<@ASSIGN y \"<@VAR x> b\" SCOPE=local>",
+                                       "<@ASSIGN y \"<@VAR x ENCODING=HTML>\" SCOPE=local>",
+                                       "<@ASSIGN y \"<@VAR x>\" VALUE=\"<@VAR v>\">",
+                                       "<@ASSIGN y \"<@VAR x>\" ENCODING=true>",
+                                       "<@ASSIGN y \"<@COL 1>\" SCOPE=local>",
+                                       "<@ASSIGN y \"@@x\" SCOPE=local>"};
     std::vector<std::string> pages;
     std::string everyOne = reads;
     for (const char* assignment : assignments) {
@@ -318,6 +330,10 @@ TEST_F(ExpansionPaths, ReadsAfterAssignmentsGiveWhatTheGeneralPathGives) {
     pages.push_back(
         "<@ASSIGN z 1 SCOPE=elsewhere>[<@VAR z>]<@ASSIGN DefaultScope elsewhere SCOPE=local>[<@VAR z>]"
         "<@ASSIGN z 2 SCOPE=elsewhere>[<@VAR z>]<@ASSIGN defaultscope user SCOPE=local>[<@VAR z>]");
+    // Values read from an array, whole and by a subscript after the tag.
+    pages.push_back(
+        "<@ASSIGN a \"<@ARRAY VALUE='1,2;3,4'>\" SCOPE=local><@VAR a>|<@ASSIGN b \"<@VAR a>\" SCOPE=local>"
+        "<@VAR b[2,1]>|<@ASSIGN c \"<@VAR a>[1,2]\" SCOPE=local><@VAR c>");
     RequestState request = kHostileState;
     request.variables.push_back({"local", "long", std::string(300, 'w') + "<@VAR v>"});
     ExpectSameOutcomes(pages, request);
