@@ -86,6 +86,11 @@ void CDeleteActionWindow::ShowFoundText(const CActionMatch& match) {
     if (grid_) ShowFoundCell(grid_, CriteriaColumnOf(match.GetPropertyId()), match);
 }
 
+// The grid shows the criteria; the row limits the action stores have no field here.
+bool CDeleteActionWindow::ShowsProperty(int32_t propertyId) const {
+    return CriteriaColumnOf(propertyId) >= 0;
+}
+
 bool CDeleteActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
     return ReplaceFoundCell(grid_, CriteriaColumnOf(match.GetPropertyId()), match, wholeText);

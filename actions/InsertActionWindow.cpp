@@ -91,6 +91,11 @@ void CInsertActionWindow::ShowFoundText(const CActionMatch& match) {
     if (grid_) ShowFoundCell(grid_, ValueColumnOf(match.GetPropertyId()), match);
 }
 
+// The grid shows the values; the criteria and row limits the action stores have no field here.
+bool CInsertActionWindow::ShowsProperty(int32_t propertyId) const {
+    return ValueColumnOf(propertyId) >= 0;
+}
+
 bool CInsertActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
     return ReplaceFoundCell(grid_, ValueColumnOf(match.GetPropertyId()), match, wholeText);

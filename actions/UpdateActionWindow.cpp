@@ -129,6 +129,11 @@ void CUpdateActionWindow::ShowFoundText(const CActionMatch& match) {
     ShowFoundCell(valueGrid_, ValueColumnOf(property), match);
 }
 
+// The grids show the criteria and the values; the row limits the action stores have no field here.
+bool CUpdateActionWindow::ShowsProperty(int32_t propertyId) const {
+    return CriteriaColumnOf(propertyId) >= 0 || ValueColumnOf(propertyId) >= 0;
+}
+
 bool CUpdateActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
     const int32_t property = match.GetPropertyId();

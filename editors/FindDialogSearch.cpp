@@ -70,6 +70,9 @@ bool CFindDialog::FindInActionWindow() {
     } else {
         status = specification->FindInNextProperties(match_, 0);
     }
+    // A text the window shows in no field is passed over: the window could neither show nor replace it.
+    while (status == CSearchEngine::kFound && !actionWindow_->ShowsProperty(match_.GetPropertyId()))
+        status = specification->FindInNextProperties(match_, 0);
     specification->ClearSearchEngine();
     if (status != CSearchEngine::kFound) return false;
     newSearch_ = false;

@@ -169,6 +169,73 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetT
     }
 }
 
+// The first row of a property whose stored text holds the text, from row -1 (a text without rows) on; -2 when
+// none does.
+int32_t RowHolding(TQuerySpecification& specification, int32_t property, const QString& text) {
+    for (int32_t row = -1; row < 64; ++row) {
+        CText stored;
+        if (specification.GetProperty(stored, property, row) == 0 && TextToString(stored).contains(text))
+            return row;
+    }
+    return -2;
+}
+
+// An editor's own find passes over what its action stores in no field of the window (the row limits of
+// the table actions), and so its Replace All goes on to every match the window shows; the unshown text
+// stays.
+TEST_F(ReplaceInEditorsTest, AnEditorsFindPassesOverPropertiesItsWindowDoesNotShow) {
+    const struct {
+        const char* action;
+        int32_t unshown;             // holds the text found; the editor shows it in no field
+        int shown;                   // the occurrences the editor shows
+        std::vector<int32_t> cells;  // the properties of the grid cells that show them
+    } cases[] = {
+        {"Delete", search_property::kMaxMatches, 1, {search_property::kValue}},
+        {"Delete", search_property::kStartRow, 1, {search_property::kValue}},
+        // stored between the criteria and the values
+        {"Update", search_property::kMaxMatches, 2, {search_property::kValue, value_property::kValue}},
+        {"Update", search_property::kStartRow, 2, {search_property::kValue, value_property::kValue}},
+        {"Insert", search_property::kMaxMatches, 1, {value_property::kValue}},
+    };
+    const QString find = "ARG name";
+    const CText unshownText("<@ARG name>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " property " + std::to_string(c.unshown));
+        MessageBoxRecorder boxes;
+        CWinQueryDocument* owner = OpenCopy("db-specs/database-actions.vaf");
+        ASSERT_NE(owner, nullptr);
+        CActionItem* item = ActionNamed(owner, c.action);
+        ASSERT_NE(item, nullptr);
+        TQuerySpecification& specification = *item->GetSpecification();
+        ASSERT_EQ(specification.SetProperty(unshownText, c.unshown, 0), 0);
+        dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+        CActionWindow* editor = item->GetEditorWindow();
+        ASSERT_NE(editor, nullptr);
+
+        CFindDialog finder;
+        finder.SetSearchScope(editor, nullptr, owner);
+        finder.OnInitDialog();
+        static_cast<QLineEdit*>(FindControl(&finder, kFindText))->setText(find);
+        static_cast<QAbstractButton*>(FindControl(&finder, kStartAtTop))->setChecked(true);
+        for (int step = 0; step <= c.shown; ++step) finder.OnFindNext();
+        EXPECT_EQ(boxes.texts, QStringList{"Finished searching for \"ARG name\"."});
+
+        CReplaceDialog replacer;
+        replacer.SetSearchScope(editor, nullptr, owner);
+        EXPECT_EQ(ReplaceAll(replacer, find, "ARG who", boxes), CountMessage(c.shown));
+        editor->SaveAction();
+        for (const int32_t cell : c.cells) EXPECT_EQ(RowHolding(specification, cell, find), -2);
+        CText stored;
+        EXPECT_EQ(specification.GetProperty(stored, c.unshown, 0), 0);
+        EXPECT_TRUE(stored.Equal(unshownText)) << TextToString(stored).toStdString();
+        editor->CloseFrame();
+        FlushDeletes();
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
 // Replace All through a whole file reaches every text its editors show, conditions typed or made of rows
 // and the names of a library's parameters included; the count is what the saved file lost, but for a
 // condition text made from rows, which follows them. A text whose field cannot take the replacement stays,
@@ -417,17 +484,6 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllChangesAnAssignmentAndItsStoredTagTogethe
         owner->OnCloseDocument();
         FlushDeletes();
     }
-}
-
-// The first row of a property whose stored text holds the text, from row -1 (a text without rows) on; -2 when
-// none does.
-int32_t RowHolding(TQuerySpecification& specification, int32_t property, const QString& text) {
-    for (int32_t row = -1; row < 64; ++row) {
-        CText stored;
-        if (specification.GetProperty(stored, property, row) == 0 && TextToString(stored).contains(text))
-            return row;
-    }
-    return -2;
 }
 
 // The editor's own replacement of one match goes to the field of the property the match was found in,
