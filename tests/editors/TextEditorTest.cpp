@@ -79,6 +79,17 @@ class TextEditorTest : public StartedAppTest {
         EXPECT_NE(document, nullptr);
         return document;
     }
+    // A new, untitled text file in the main window, shown and active.
+    CTextEditDocument* NewTextFileInTheActiveWindow() {
+        DocTemplate* textTemplate = nullptr;
+        for (DocTemplate* each : application_->DocTemplates())
+            if (each->Id() == AppIds::IDR_TEXT_TXT) textTemplate = each;
+        if (textTemplate == nullptr) return nullptr;
+        frame_->show();
+        QApplication::setActiveWindow(frame_);
+        if (!QTest::qWaitForWindowActive(frame_)) return nullptr;
+        return dynamic_cast<CTextEditDocument*>(textTemplate->OpenDocumentFile(QString()));
+    }
     static CTextEditView& ViewOf(CTextEditDocument* document) {
         return *dynamic_cast<CTextEditView*>(document->Views().first());
     }
@@ -415,14 +426,7 @@ TEST_F(TextEditorTest, F1OpensThePageOfTheMetaTagUnderTheCaretElseTheTextEditors
 // A new file named by Save As: Ctrl+S pressed in its editor at once, without a click in the window, saves
 // the next edit under that name.
 TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
-    DocTemplate* textTemplate = nullptr;
-    for (DocTemplate* each : application_->DocTemplates())
-        if (each->Id() == AppIds::IDR_TEXT_TXT) textTemplate = each;
-    ASSERT_NE(textTemplate, nullptr);
-    frame_->show();
-    QApplication::setActiveWindow(frame_);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
-    auto* document = dynamic_cast<CTextEditDocument*>(textTemplate->OpenDocumentFile(QString()));
+    CTextEditDocument* document = NewTextFileInTheActiveWindow();
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &ViewOf(document).Editor(); }));
     Type(QApplication::focusWidget(), QStringLiteral("a"));
@@ -445,14 +449,7 @@ TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
 // A real file dialog is a window of its own that takes the activation and the focus while it is open. Once
 // it has closed, the keys go to the text that asked again: Ctrl+S saves at once, with no click first.
 TEST_F(TextEditorTest, TheKeysGoToTheTextAgainOnceTheSaveAsDialogHasClosed) {
-    DocTemplate* textTemplate = nullptr;
-    for (DocTemplate* each : application_->DocTemplates())
-        if (each->Id() == AppIds::IDR_TEXT_TXT) textTemplate = each;
-    ASSERT_NE(textTemplate, nullptr);
-    frame_->show();
-    QApplication::setActiveWindow(frame_);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
-    auto* document = dynamic_cast<CTextEditDocument*>(textTemplate->OpenDocumentFile(QString()));
+    CTextEditDocument* document = NewTextFileInTheActiveWindow();
     ASSERT_NE(document, nullptr);
     CTextEditWindow& editor = ViewOf(document).Editor();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }));
