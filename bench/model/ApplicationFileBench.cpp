@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "foundation/ReplacementFile.h"
 #include "foundation/Text.h"
@@ -85,12 +86,6 @@ struct Timing {
     double wall = 0;
     double cpu = 0;
 };
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // Wall time and this thread's CPU time, added to total.
 void Time(Timing& total, const auto& work) {
