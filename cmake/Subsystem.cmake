@@ -118,11 +118,13 @@ function(vessa_test_precompiled_headers target library)
   target_precompile_headers(${target} REUSE_FROM ${headers})
 endfunction()
 
-# vessa_test_suite(SUBSYSTEM [LIBRARY target] [DEPS target...])
+# vessa_test_suite(SUBSYSTEM [LIBRARY target] [DEPS target...] [SEPARATE NAME FILTER])
 # One test executable per subsystem from tests/SUBSYSTEM/*.cpp, one CTest entry; it links the subsystem's
 # library, or LIBRARY when given. Tests find tests/fixtures through tests/Fixtures.h at run time.
+# SEPARATE: the tests matching the Google Test FILTER run as a second CTest entry NAME, beside the rest, so
+# that a long suite does not hold up a parallel run on its own.
 function(vessa_test_suite subsystem)
-  cmake_parse_arguments(arg "" "LIBRARY" "DEPS" ${ARGN})
+  cmake_parse_arguments(arg "" "LIBRARY" "DEPS;SEPARATE" ${ARGN})
   if(NOT arg_LIBRARY)
     set(arg_LIBRARY ${subsystem})
   endif()
@@ -137,7 +139,14 @@ function(vessa_test_suite subsystem)
   target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIONS})
   vessa_test_precompiled_headers(${target} ${arg_LIBRARY})
   vessa_batched_sources(${target})
-  add_test(NAME ${subsystem} COMMAND ${target})
+  if(arg_SEPARATE)
+    list(GET arg_SEPARATE 0 separate_name)
+    list(GET arg_SEPARATE 1 separate_filter)
+    add_test(NAME ${subsystem} COMMAND ${target} --gtest_filter=-${separate_filter})
+    add_test(NAME ${separate_name} COMMAND ${target} --gtest_filter=${separate_filter})
+  else()
+    add_test(NAME ${subsystem} COMMAND ${target})
+  endif()
 endfunction()
 
 # vessa_benchmark(SUBSYSTEM [WIDGETS] [NAME executable] [LIBRARY target] [DEPS target...])
