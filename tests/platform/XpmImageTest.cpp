@@ -9,7 +9,8 @@
 
 namespace {
 
-// Read directly: one character per pixel, colours "None" and "#RRGGBB", with and without transparency.
+// Read directly: one or two characters per pixel, colours "None" and "#RRGGBB", with and without
+// transparency.
 const char* const kTransparentCorners[] = {"4 3 3 1", "  c None", ". c #D9822B", "# c #ffffff",
                                            " ..#",    ".##.",     "#.. "};
 const char* const kOpaque[] = {"3 2 2 1", "a c #2F6DB5", "b c #000000", "aba", "bab"};
