@@ -129,8 +129,7 @@ bool CAdminApplication::InitInstance() {
         return false;
     }
     SetMainFrame(frame);
-    // The splash's picture, text in two fonts of its own, is drawn while the main window shows. Drawn while
-    // the frame was built, its fonts' loading would hold up the frame's first text.
+    // The splash's picture is read while the main window shows.
     splash_.PreparePicture();
     // The first paint shows every command enabled or not as the first idle update finds it, so that update
     // repaints no toolbar button and no menu.

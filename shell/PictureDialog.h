@@ -12,7 +12,7 @@ class QLabel;
 // the bottom, laid out at the font in use, where a subclass adds its buttons.
 class CPictureDialog : public QDialog {
   public:
-    // picture: the program's picture drawn already (DrawProgramPicture); a null one is drawn here.
+    // picture: the program's picture read already (ProgramPicture); for a null one it is read here.
     explicit CPictureDialog(QWidget* parent, Qt::WindowFlags flags = {}, QImage picture = {});
     QString VersionText() const;
     // Makes the dialog's window-system window, and its backing store, before it shows. Unlike winId(), it
@@ -31,8 +31,5 @@ class CPictureDialog : public QDialog {
     QHBoxLayout* bottomRow_;
 };
 
-// An image of the program's picture's size, with the screen's resolution, to draw the picture into. Made on
-// the UI thread: it asks the screen.
-QImage ProgramPictureCanvas();
-// Draws the program's picture, 288 x 378 pixels, into canvas. Any thread may draw it.
-QImage DrawProgramPicture(QImage canvas);
+// The program's picture, 288 x 378 pixels, read from the one the program holds. Any thread may read it.
+QImage ProgramPicture();

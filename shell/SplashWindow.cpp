@@ -18,7 +18,7 @@ CSplashDialog::~CSplashDialog() {
 }
 
 void CSplashDialog::PreparePicture() {
-    picture_ = std::async(std::launch::async, DrawProgramPicture, ProgramPictureCanvas());
+    picture_ = std::async(std::launch::async, ProgramPicture);
 }
 
 void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {

@@ -18,8 +18,8 @@ class CSplashDialog : public QObject {
     CSplashDialog();
     ~CSplashDialog() override;
 
-    // Starts drawing the picture on a second thread, so that it is ready when the main window, built
-    // meanwhile, shows the splash. Without it Show draws the picture.
+    // Starts reading the picture on a second thread, so that it is ready when the main window, built
+    // meanwhile, shows the splash. Without it Show reads the picture.
     void PreparePicture();
     // Shows the splash over the main window for the time given; a minimised main window gets none.
     void Show(QWidget* mainWindow, int displayMilliseconds);
@@ -31,7 +31,7 @@ class CSplashDialog : public QObject {
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
   private:
-    // Drawn by PreparePicture's thread; waited for by Show, or when the splash goes.
+    // Read by PreparePicture's thread; waited for by Show, or when the splash goes.
     std::future<QImage> picture_;
     std::future<void> storePages_;
     QPointer<CPictureDialog> window_;

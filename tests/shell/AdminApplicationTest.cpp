@@ -9,12 +9,14 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AboutDialog.h"
 #include "shell/ExceptionReport.h"
+#include "shell/PictureDialog.h"
 #include "shell/PropertiesBar.h"
 #include "shell/Toolbars.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/icons/tool_select.xpm"
+#include "shell/resources/pictures/program_picture.xpm"
 
 #include <QAction>
 #include <QApplication>
@@ -564,6 +566,18 @@ TEST_F(AdminApplicationTest, AboutBoxShowsTheVersion) {
     CAboutDlg about(frame_);
     EXPECT_EQ(about.VersionText(), "3.0.0");
     EXPECT_EQ(about.windowTitle(), "About Vessa Editor");
+}
+
+// The splash and the About box show the picture the program holds, whatever fonts and resolution the
+// machine has: compared with Qt's own reading of it, away from the version label in the bottom row.
+TEST_F(AdminApplicationTest, PictureDialogsShowTheProgramsPicture) {
+    const QImage held(program_picture_xpm);
+    ASSERT_EQ(held.size(), QSize(288, 378));
+    EXPECT_EQ(ProgramPicture().convertToFormat(QImage::Format_RGB32), held.convertToFormat(QImage::Format_RGB32));
+    CAboutDlg about(frame_);
+    const QImage shown = about.grab(QRect(0, 0, 288, 300)).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(288, 300));
+    EXPECT_EQ(shown, held.copy(0, 0, 288, 300).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(ExceptionReport, ReportHoldsTheLinesInOrder) {
