@@ -61,7 +61,12 @@ void TEngineRequestContext::SetKeys(const CText& domainKey, const CText& localKe
     domainKey_ = domainKey;
     localKey_ = localKey;
     cookieKey_ = cookieKey;
+    KeysChanged();
+}
+
+void TEngineRequestContext::KeysChanged() {
     variableReads_.Forget();
+    assignmentScopes_.Forget();
     debugModeStamp_.reset();
 }
 
@@ -70,8 +75,7 @@ void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
     userKeyTemplate_ = userKeyTemplate;
     alternativeUserKeyTemplate_ = alternativeTemplate;
     userKey_.Clear();
-    variableReads_.Forget();
-    debugModeStamp_.reset();
+    KeysChanged();
 }
 
 void TEngineRequestContext::SetNamedNumber(const CText& name, int32_t value) {

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ParsedAssignments.h"
+#include "engine/ScopeResolutions.h"
 #include "engine/ScriptHeaderNames.h"
 #include "engine/VariableSlots.h"
 #include "foundation/FixedText.h"
@@ -316,12 +318,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& UserKey();
     // Expands a user key template, unless it is the text a request stored as the setting.
     void ExpandTemplate(const char* setting, CText& text);
+    // Lets go of what was kept under the request's keys, which changed.
+    void KeysChanged();
     // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
     bool UserKeyKnown() const {
         return !userKey_.IsEmpty() || (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty());
     }
     // The variables this request has read, kept while nothing they depend on changes.
     VariableSlots& VariableReads() { return variableReads_; }
+    // What the scope words of this request's assignments resolved to, kept while its keys stay.
+    ScopeResolutions& AssignmentScopes() { return assignmentScopes_; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -394,6 +400,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // expanded), expands to without an encoding, when its parsed form keeps that value as one plain read
     // with no text after it and the read is at hand; false, value unchanged, otherwise.
     bool ReadKeptAssignedValue(const CTagIterator& tag, std::string_view written, CText& value);
+    // The words of tag, the current @ASSIGN or @SET of a text being expanded, as the text's parsed form
+    // keeps them; false when it keeps none.
+    bool KeptAssignmentWords(const CTagIterator& tag, AssignmentWords& words) const;
     // The result of the current tag of tag, a @CALC, from the calculation read with its text's form: its
     // reads' values (each a number) put in and counted as their tags' output. False, nothing read or
     // counted, when it has none, a value is not at hand that way or is no number, or the calculation fails
@@ -715,6 +724,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableSlots variableReads_;
+    ScopeResolutions assignmentScopes_;
     // The server's debug mode as last read, while its stamp holds and the keys stay: every assignment asks
     // whether to record itself, and each changes the stores.
     std::optional<DebugModeStamp> debugModeStamp_;

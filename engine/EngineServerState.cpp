@@ -385,21 +385,88 @@ int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CT
     return reader.isScalar ? kOk : kNotFound;
 }
 
+// An assignment's name and scope as the store takes them: the name without one more pair of quotes, the
+// scope resolved to its key. A text is copied only when its resolution changes it, which a plain name under
+// a scope word the request resolved before never does.
+class TEngineServerState::AssignmentTarget {
+  public:
+    AssignmentTarget(const CText& name, const CText& scope) : name_(&name), scope_(&scope) {}
+    AssignmentTarget(const AssignmentTarget&) = delete;
+    AssignmentTarget& operator=(const AssignmentTarget&) = delete;
+    const CText& Name() const { return *name_; }
+    const CText& Scope() const { return *scope_; }
+    CText& EditName() {
+        if (!nameCopy_) name_ = &nameCopy_.emplace(*name_);
+        return *nameCopy_;
+    }
+    CText& EditScope() {
+        if (!scopeCopy_) scope_ = &scopeCopy_.emplace(*scope_);
+        return *scopeCopy_;
+    }
+    // The scope's key, a text that outlasts the assignment.
+    void TakeKey(const CText& key) { scope_ = &key; }
+    VariableStore* store = nullptr;
+
+  private:
+    std::optional<CText> nameCopy_, scopeCopy_;
+    const CText* name_;
+    const CText* scope_;
+};
+
 // Steps shared by every assignment: the name checked, the scope resolved to its key and store.
-int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope,
-                                              VariableStore*& store) {
-    name.StripQuotes();
-    if (name.IsEmpty()) {
+int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, AssignmentTarget& target) {
+    if (target.Name().IsQuoted()) target.EditName().StripQuotes();
+    if (target.Name().IsEmpty()) {
         if (context != nullptr) context->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
-    if (IsWord(name, "__javaScriptContext")) {
-        if (context != nullptr) context->ReportError(kInvalidName, Chars(name));
+    if (IsWord(target.Name(), "__javaScriptContext")) {
+        if (context != nullptr) context->ReportError(kInvalidName, Chars(target.Name()));
         return kInvalidName;
     }
+    if (!TakeKeptScope(context, target)) {
+        const int16_t status = ResolveScope(context, target);
+        if (status != kOk) return status;
+    }
+    if (context == nullptr) return kOk;
+    const CText& name = target.Name();
+    const CText& scope = target.Scope();
+    if (scope == context->GetCookieKey() && IsConfigurationName(CText(kSystemKey), name)) {
+        context->ReportError(kConfigurationInCookie, Chars(name));
+        return kConfigurationInCookie;
+    }
+    if (IsWord(scope, kSystemKey) && !IsConfigurationName(scope, name)) {
+        context->ReportError(kNotConfigurationName, Chars(name));
+        return kNotConfigurationName;
+    }
+    return kOk;
+}
+
+// What a word resolved to serves while the user key is known (working it out changes the keys), and never
+// on the general paths.
+bool TEngineServerState::TakeKeptScope(TEngineRequestContext* context, AssignmentTarget& target) {
+    if (context == nullptr || target.Scope().IsEmpty() || context->TakesGeneralPathsOnly() ||
+        !context->UserKeyKnown())
+        return false;
+    const ScopeResolutions::Resolution* kept = context->AssignmentScopes().Find(ViewOf(target.Scope()));
+    if (kept == nullptr) return false;
+    target.store = kept->store;
+    target.TakeKey(kept->key);
+    return true;
+}
+
+int16_t TEngineServerState::ResolveScope(TEngineRequestContext* context, AssignmentTarget& target) {
+    const std::string_view scopeWord = ViewOf(target.Scope());
+    CText& name = target.EditName();
+    CText& scope = target.EditScope();
+    VariableStore*& store = target.store;
     store = nullptr;
     int16_t status = LookupVariable(context, name, scope, nullptr, &store);
     if (status != kOk) return status;
+    // A word that comes to no key (the user scope while the user key is empty) is left to the default scope;
+    // a write of the system scope may change the keys while it runs (a user key template), so its
+    // resolution is not kept either.
+    const bool byKeysAlone = !scopeWord.empty() && !scope.IsEmpty() && !IsSystemKey(scope);
     if (scope.IsEmpty()) {
         CText defaultScope, none;
         GetVariableValue(context, CText("DefaultScope"), CText(), defaultScope);
@@ -414,25 +481,20 @@ int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, CT
         }
     }
     if (store == nullptr) store = &userStore_;
-    if (context == nullptr) return kOk;
-    if (scope == context->GetCookieKey() && IsConfigurationName(CText(kSystemKey), name)) {
-        context->ReportError(kConfigurationInCookie, Chars(name));
-        return kConfigurationInCookie;
-    }
-    if (IsWord(scope, kSystemKey) && !IsConfigurationName(scope, name)) {
-        context->ReportError(kNotConfigurationName, Chars(name));
-        return kNotConfigurationName;
-    }
+    if (byKeysAlone && context != nullptr && !context->TakesGeneralPathsOnly() && context->UserKeyKnown())
+        context->AssignmentScopes().Keep(scopeWord, store, scope);
     return kOk;
 }
 
 int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText& name, const CText& scope,
                                            const CText& value, const VariableAttributes* attributes) {
     TEngineRequestContext* request = EngineContext(context);
-    CText resolvedName(name), resolvedScope(scope);
-    VariableStore* store = nullptr;
-    int16_t status = ResolveAssignment(request, resolvedName, resolvedScope, store);
+    AssignmentTarget target(name, scope);
+    int16_t status = ResolveAssignment(request, target);
     if (status != kOk) return status;
+    const CText& resolvedName = target.Name();
+    const CText& resolvedScope = target.Scope();
+    VariableStore* store = target.store;
     if (request == nullptr && IsWord(resolvedScope, kSystemKey) &&
         !IsConfigurationName(resolvedScope, resolvedName))
         return kNotConfigurationName;
@@ -467,10 +529,12 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
 int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const CText& name,
                                                  const CText& scope, const char* bytes, uint32_t length) {
     TEngineRequestContext* request = EngineContext(context);
-    CText resolvedName(name), resolvedScope(scope);
-    VariableStore* store = nullptr;
-    int16_t status = ResolveAssignment(request, resolvedName, resolvedScope, store);
+    AssignmentTarget target(name, scope);
+    int16_t status = ResolveAssignment(request, target);
     if (status != kOk) return status;
+    const CText& resolvedName = target.Name();
+    const CText& resolvedScope = target.Scope();
+    VariableStore* store = target.store;
     if (!IsWord(resolvedScope, kSystemKey))
         return StoreScalar(request, *store, resolvedName, resolvedScope, bytes, length, nullptr);
     CText stored;

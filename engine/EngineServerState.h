@@ -205,8 +205,13 @@ class TEngineServerState : public TServerState {
     // location names the scope that holds the variable.
     int16_t Locate(TEngineRequestContext* request, const CText& name, const CText& scope,
                    VariableReader* reader, Location& where);
-    int16_t ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope,
-                              VariableStore*& store);
+    class AssignmentTarget;
+    int16_t ResolveAssignment(TEngineRequestContext* context, AssignmentTarget& target);
+    // Takes the store and key the request keeps for the target's scope word; false when it keeps none.
+    static bool TakeKeptScope(TEngineRequestContext* context, AssignmentTarget& target);
+    // Resolves the target's scope by the request's keys and, for no scope, its default scope; keeps the
+    // resolution for the request when its keys alone decided it.
+    int16_t ResolveScope(TEngineRequestContext* context, AssignmentTarget& target);
     int16_t CheckConfigurationPassword(TEngineRequestContext* context, const CText& name);
     int16_t AssignSystemValue(TEngineRequestContext* context, const CText& name, CText& value);
     void WriteConfigurationFiles(TEngineRequestContext* context, const CText& name);

@@ -40,7 +40,9 @@ inline std::string OnOneLogLine(const CText& text) {
 
 // Equality ignoring ASCII letter case with a C string.
 inline bool IsWord(const CText& text, const char* word) {
-    return AsciiCompareNoCase(Chars(text), word) == 0;
+    // Most words asked about differ from the text at its first character: those are told without a call.
+    const char* chars = Chars(text);
+    return AsciiToLower(*chars) == AsciiToLower(*word) && AsciiCompareNoCase(chars, word) == 0;
 }
 
 // Equality ignoring ASCII letter case between two ranges of characters.

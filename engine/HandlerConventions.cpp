@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
+#include "foundation/Ascii.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagIterator.h"
 
@@ -81,18 +83,32 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
     return true;
 }
 
-void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
-                         std::string_view* values) {
-    for (size_t k = 0; k < names.size(); ++k) values[k] = {};
+void FindNamedPositions(const CTagIterator& tag, std::span<const char* const> names, int32_t* positions) {
+    for (size_t k = 0; k < names.size(); ++k) positions[k] = 0;
     for (int32_t i = 1; i < tag.wordCount; ++i) {
         if (!tag.wordHasEquals[i]) continue;
         const char* equals = static_cast<const char*>(std::memchr(tag.wordStart[i], '=', tag.wordLength[i]));
         const std::string_view wordName(tag.wordStart[i], static_cast<size_t>(equals - tag.wordStart[i]));
+        if (wordName.empty()) continue;
         for (size_t k = 0; k < names.size(); ++k) {
-            if (values[k].data() != nullptr || !IsWord(wordName, names[k])) continue;
-            tag.FindAttribute("", i, values[k]);
+            // A name of another first letter is passed without measuring it.
+            if (positions[k] != 0 || AsciiToLower(*names[k]) != AsciiToLower(wordName[0]) ||
+                !IsWord(wordName, names[k]))
+                continue;
+            positions[k] = i;
             break;
         }
+    }
+}
+
+void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
+                         std::string_view* values) {
+    int32_t positions[kMostNamedAttributes];
+    assert(names.size() <= kMostNamedAttributes);
+    FindNamedPositions(tag, names, positions);
+    for (size_t k = 0; k < names.size(); ++k) {
+        values[k] = {};
+        if (positions[k] != 0) tag.FindAttribute("", positions[k], values[k]);
     }
 }
 

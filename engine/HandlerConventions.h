@@ -1,6 +1,7 @@
 #pragma once
 // Helpers every tag handler shares.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -69,11 +70,14 @@ void ExpandBodyText(TRequestContext& context, CText& text);
 bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, CText& value,
                   TRequestContext& context);
 
-// Finds the NAME=value words of several names in one pass over the tag's words: values[k] receives the
-// value of the first word named names[k] (ASCII case ignored, one pair of enclosing quotes removed, as
-// GetAttribute reads it); the value of a name the tag lacks has no data.
+// Finds the NAME=value words of several names (kMostNamedAttributes at most) in one pass over the tag's
+// words: values[k] receives the value of the first word named names[k] (ASCII case ignored, one pair of
+// enclosing quotes removed, as GetAttribute reads it); the value of a name the tag lacks has no data.
+inline constexpr size_t kMostNamedAttributes = 8;
 void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
                          std::string_view* values);
+// The positions among the tag's words of the words FindNamedAttributes reads; 0 for a name the tag lacks.
+void FindNamedPositions(const CTagIterator& tag, std::span<const char* const> names, int32_t* positions);
 
 // True when a value found in a tag may hold a tag: every tag holds an "@".
 bool MayHoldTag(std::string_view value);

@@ -210,13 +210,20 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
 
 bool TEngineRequestContext::ReadKeptAssignedValue(const CTagIterator& tag, std::string_view written,
                                                   CText& value) {
-    if (generalPathsOnly_) return false;
+    // A value without a tag keeps no operand.
+    if (generalPathsOnly_ || written.find('@') == std::string_view::npos) return false;
     ParsedOperand kept;
     const ParsedOperand* operand = ParsedOperandOf(tag, ParsedFormOf(tag), 0, kept);
     // The form's value is read as the handler reads it; a text after the tag may subscript an array.
     return operand != nullptr && operand->text == written && operand->readsOneValue &&
            operand->plainRead.IsPlain() && operand->plainRead.After().empty() &&
            ReadPlainOperand(operand->plainRead, value, 0, 0);
+}
+
+bool TEngineRequestContext::KeptAssignmentWords(const CTagIterator& tag, AssignmentWords& words) const {
+    if (generalPathsOnly_) return false;
+    const ParsedText* form = ParsedFormOf(tag);
+    return form != nullptr && form->AssignmentWordsOf(tag, words);
 }
 
 bool TEngineRequestContext::CountValueCopied(std::string_view& value, CText& copy,

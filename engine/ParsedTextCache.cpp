@@ -74,6 +74,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
     const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
     const MetaTagHandler calculator = HandlerNamed(CText("@CALC"));
+    const MetaTagHandler assigner = HandlerNamed(CText("@ASSIGN"));
     const MetaTagHandler valueReaders[] = {variableReader, columnReader};
     const MetaTagHandler hiders[] = {HandlerNamed(CText("@COMMENT")), HandlerNamed(CText("@DEBUG"))};
     std::unique_ptr<ParsedCalculations> calculations;  // made at the first @CALC
@@ -87,6 +88,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         const auto [known, added] = handlerIndexes.try_emplace(handler, handlers_.size());
         if (added) handlers_.push_back(handler);
         facts.handler = known->second;
+        if (handler == assigner && assigner != nullptr) assignments_.Add(static_cast<uint32_t>(index), tag);
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
         facts.conditionalWithoutEncoding = handler == conditional && !facts.hasEncoding;
@@ -126,6 +128,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     }
     if (calculations != nullptr) calculations_ = FinishCalculations(std::move(calculations), nameRanges);
     handlers_.shrink_to_fit();
+    assignments_.Finish(facts_.size());
     KeepOperands(operandTexts, operandRanges, valueReaders, variableIndexes);
     plainVariables_.shrink_to_fit();
 }
@@ -624,7 +627,7 @@ size_t ParsedText::MemoryBytes() const {
            comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
            forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0) +
-           (conditions_ != nullptr ? conditions_->MemoryBytes() : 0);
+           (conditions_ != nullptr ? conditions_->MemoryBytes() : 0) + assignments_.MemoryBytes();
 }
 
 uint64_t ParsedText::ParseCount() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datasources/calc/CalcEvaluator.h"
+#include "engine/ParsedAssignments.h"
 #include "engine/VariableSlots.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
@@ -185,6 +186,11 @@ class ParsedText {
         if (tag.ParsedForm() != &tags_) return nullptr;
         const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
         return facts.kind == Detail::kArithmetic ? &calculations->calculations[facts.detail] : nullptr;
+    }
+    // The words of the current tag of a scanner of the text, an @ASSIGN or @SET; false for any other tag.
+    bool AssignmentWordsOf(const CTagIterator& tag, AssignmentWords& words) const {
+        return tag.ParsedForm() == &tags_ &&
+               assignments_.Of(static_cast<uint32_t>(tag.ParsedTagIndex()), words);
     }
     size_t MemoryBytes() const;
     // How many texts the process has parsed so far: what shows that a kept form spared a parse.
@@ -391,6 +397,7 @@ class ParsedText {
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
     std::unique_ptr<const ParsedCalculations> conditions_;    // the arithmetic conditions, by detail
+    ParsedAssignments assignments_;
 };
 
 // The parsed forms of the texts expanded last, found by the texts' bytes, holding at most a number of bytes

@@ -216,8 +216,7 @@ const CText& TEngineRequestContext::UserKey() {
     --userKeyDepth_;
     userKeyRecursionReported_ = false;
     userKey_ = key;
-    variableReads_.Forget();
-    debugModeStamp_.reset();
+    KeysChanged();
     return userKey_;
 }
 

@@ -90,7 +90,8 @@ void VariableSlots::FollowWrite(const Write& write) {
         const uint64_t nameKey = takenNameKeys_[i];
         if (nameKey != 0 && nameKey != written) continue;
         Slot& slot = slots_[takenSlots_[i]];
-        if (nameKey != 0) {
+        // The name as written is its own key's: only another spelling is compared by the key.
+        if (nameKey != 0 && slot.name_ != write.name) {
             if (!writtenKey) writtenKey.emplace(write.name);
             if (!NameKey::Matches(slot.name_.c_str(), writtenKey->View())) continue;
         }

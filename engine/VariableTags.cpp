@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/format/TextView.h"
@@ -13,6 +12,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
+#include "engine/ParsedAssignments.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
 
@@ -156,27 +156,25 @@ std::unique_ptr<CookieVariableAttributes> ReadCookieAttributes(const CTagIterato
     return attributes;
 }
 
-// The attributes @ASSIGN reads, found in one pass over its words; its NAME and VALUE may also be its first
-// and second words.
-constexpr const char* kAssignAttributeNames[] = {"NAME", "VALUE", "SCOPE", "ENCODING"};
-enum AssignAttribute { kAssignName, kAssignValue, kAssignScope, kAssignEncoding };
-
 bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    std::string_view found[std::size(kAssignAttributeNames)];
-    FindNamedAttributes(tag, kAssignAttributeNames, found);
-    for (const auto& [attribute, position] : {std::pair{kAssignName, 1}, std::pair{kAssignValue, 2}})
-        if (tag.wordCount > position && !tag.wordHasEquals[position])
-            tag.FindAttribute("", position, found[attribute]);
+    AssignmentWords words;
+    if (!request.KeptAssignmentWords(tag, words)) words = FindAssignmentWords(tag);
+    std::string_view found[kAssignmentWordCount];
+    for (size_t k = 0; k < words.size(); ++k)
+        if (words[k] != 0) tag.FindAttribute(std::string_view(), words[k], found[k]);
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;
-    CText& encoding = values.third;
-    CText value;
+    // The encoding is read first (the depth's texts start empty), and its text then takes the value.
+    if (found[kAssignEncoding].data() != nullptr)
+        ReadFoundValue(found[kAssignEncoding], values.third, request);
+    const bool valueAsWritten = IsWord(values.third, "true");
+    CText& value = values.third;
+    value.Clear();
     if (found[kAssignValue].data() != nullptr)
         value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
-    ReadFoundValue(found[kAssignEncoding], encoding, request);
     ReadFoundValue(found[kAssignName], name, request);
     ReadFoundValue(found[kAssignScope], scope, request);
     std::unique_ptr<CookieVariableAttributes> cookie;
@@ -185,7 +183,7 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
     // The header's lines are the page's own: a value in them that holds a line break is left out.
-    if (!IsWord(encoding, "true")) {
+    if (!valueAsWritten) {
         const uint8_t textEncoding = NamesHttpHeader(name) ? kHeaderValueEncoding : 0;
         if (textEncoding != 0 || !request.ReadKeptAssignedValue(tag, found[kAssignValue], value))
             ExpandAssignedValue(value, textEncoding, request);

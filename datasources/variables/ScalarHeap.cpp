@@ -28,7 +28,7 @@ int32_t ScalarHeap::AssignFromCell(int32_t row, int32_t column, const Array& arr
 }
 
 int32_t ScalarHeap::SetValue(const char* bytes, uint32_t length) {
-    value_ = CellRef(bytes, length);
+    if (!value_.Overwrite(bytes, length)) value_ = CellRef(bytes, length);
     return 1;
 }
 

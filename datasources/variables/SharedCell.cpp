@@ -14,6 +14,18 @@ CellRef::CellRef(const char* bytes, uint32_t length) {
     data[length] = '\0';
 }
 
+bool CellRef::Overwrite(const char* bytes, uint32_t length) noexcept {
+    // A shorter value leaves the rest of the block unused: a longer one later takes a new cell.
+    if (cell_ == nullptr || bytes == nullptr || length == 0 || length > cell_->length ||
+        cell_->slabOffset != 0 || cell_->references.load(std::memory_order_acquire) != 1)
+        return false;
+    char* data = reinterpret_cast<char*>(cell_ + 1);
+    std::memmove(data, bytes, length);
+    data[length] = '\0';
+    cell_->length = length;
+    return true;
+}
+
 CellRef::CellRef(const CellRef& other) noexcept : cell_(other.cell_) {
     if (cell_) cell_->references.fetch_add(1, std::memory_order_relaxed);
 }

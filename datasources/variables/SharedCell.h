@@ -1,7 +1,8 @@
 #pragma once
 // The value storage of stored variables: a byte buffer with its length and a reference count, shared by
-// every variable that holds the value (stored copies and working copies alike). A value is never changed
-// once made, so sharing it needs no copy on write: a writer simply takes a new cell.
+// every variable that holds the value (stored copies and working copies alike). A shared value is never
+// changed, so sharing it needs no copy on write: a writer takes a new cell, or writes into one that nothing
+// else holds (Overwrite).
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +27,10 @@ class CellRef {
     bool IsEmpty() const { return cell_ == nullptr; }
     // True when both refer to the same cell (two empty cells share too).
     bool SharesWith(const CellRef& other) const { return cell_ == other.cell_; }
+    // Puts the bytes (length 1 at least) in place of the value, when the cell is one of its own that
+    // nothing else holds and they fit in it; false, nothing changed, otherwise. The caller keeps any other
+    // thread from taking a hold meanwhile, as it does for an assignment.
+    bool Overwrite(const char* bytes, uint32_t length) noexcept;
 
   private:
     friend class CellSlab;

@@ -229,7 +229,8 @@ int32_t VariableHeapStore::SetScalarValue(std::unique_ptr<Variable>* copy, const
     // Told by the kind, without a cast's search: the store holds only the scalars and arrays it made.
     const int32_t kind = stored != nullptr ? stored->GetKind() : 0;
     ArrayHeap* storedArray = kind == kArrayKind ? static_cast<ArrayHeap*>(stored) : nullptr;
-    CellIndex cell = ParseCellIndex(split.index, storedArray);
+    // Only an array's cell is found by the index.
+    const CellIndex cell = kind == kScalarKind ? CellIndex{} : ParseCellIndex(split.index, storedArray);
     if (kind == kScalarKind) {
         auto storedScalar = static_cast<ScalarHeap*>(stored);
         if (!split.index.empty()) return 4;

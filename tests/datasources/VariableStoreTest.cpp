@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -245,6 +247,23 @@ TEST_F(VariableStoreTest, SetScalarValueResults) {
     EXPECT_EQ(1, store.SetScalarValue(&copy, "list", "u1", "flat", 4));
     EXPECT_EQ("flat", ValueOf(copy.get()));
     EXPECT_EQ(1, Get("list")->GetKind());
+}
+
+// A scalar written again may take the new bytes into the cell of its value, but only while nothing else
+// holds that cell: a copy made before a write keeps the value it was made with.
+TEST_F(VariableStoreTest, AScalarWrittenAgainLeavesEveryEarlierCopyOfItsValueAlone) {
+    // Shorter, as long, longer and shorter again than the value before.
+    const std::string_view values[] = {"first", "ab", "xy", "xyz", "a"};
+    for (const bool keepCopies : {false, true}) {
+        std::vector<std::unique_ptr<Variable>> copies;
+        for (const std::string_view value : values) {
+            ASSERT_EQ(1, store.SetScalarValue(nullptr, "s", "u1", value.data(),
+                                              static_cast<uint32_t>(value.size())));
+            EXPECT_EQ(value, ValueOf(Get("s").get())) << keepCopies;
+            if (keepCopies) copies.push_back(Get("s"));
+        }
+        for (size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(values[i], ValueOf(copies[i].get())) << i;
+    }
 }
 
 TEST_F(VariableStoreTest, StoreVariableAsWritesWholeArraysRowsAndColumns) {

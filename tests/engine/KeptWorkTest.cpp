@@ -2,9 +2,12 @@
 // again must still follow every change since, count their work as the first time and keep user references
 // alive.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "EngineTestHost.h"
+#include "model/runtime/VariableServices.h"
 
 namespace {
 
@@ -94,6 +97,58 @@ TEST_F(KeptWork, WorkTakenAgainCountsAsTheFirstTime) {
         EXPECT_EQ(outputs[0], outputs[1]) << byBytes;
         EXPECT_LT(outputs[0].size(), 80u) << byBytes;
     }
+}
+
+// The value of "a" in store under key, as the store holds it.
+std::string StoredA(VariableStore& store, const char* key) {
+    std::unique_ptr<Variable> variable;
+    store.GetVariable("a", key, &variable);
+    const auto* scalar = dynamic_cast<const Scalar*>(variable.get());
+    return scalar != nullptr ? std::string(scalar->GetData(), scalar->GetLength()) : "";
+}
+
+// A request resolves an assignment's scope word by its keys, and a word that comes to no key by its default
+// scope: once either changes, the same word assigns where it resolves to now.
+TEST_F(KeptWork, AScopeWordAssignsWhereItResolvesToAfterTheKeysOrTheDefaultScopeChange) {
+    TestRequest& r = *request;
+    struct Step {
+        std::function<void()> change;
+        const char* scope;
+        const char* value;
+        VariableStore& store;
+        const char* key;
+    };
+    const Step steps[] = {
+        {[] {}, "local", "1", localStore, "loc"},
+        {[] {}, "loc", "2", localStore, "loc"},
+        {[] {}, "user", "3", userStore, "u1"},
+        {[&] { r.SetKeys("dom", "loc2", "cook"); }, "local", "4", localStore, "loc2"},
+        // The former local key is a scope of the user store now.
+        {[] {}, "loc", "5", userStore, "loc"},
+        {[&] { Expand("<@ASSIGN userKey v2 SCOPE=system>"); }, "user", "6", userStore, "v2"},
+        {[&] {
+             r.AddSearchArgument("who", "u3");
+             r.SetUserKeyTemplates(CText("<@ARG who>"), CText());
+         },
+         "user", "7", userStore, "u3"},
+        // Without a user key the user scope is the default scope's.
+        {[&] {
+             r.SetUserKeyTemplates(CText(), CText());
+             Expand("<@ASSIGN DefaultScope k1 SCOPE=local>");
+         },
+         "user", "8", userStore, "k1"},
+        {[&] { Expand("<@ASSIGN DefaultScope k2 SCOPE=local>"); }, "user", "9", userStore, "k2"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // Twice: the second assignment takes what the first resolved.
+        const std::string tag = std::string("<@ASSIGN a ") + step.value + " SCOPE=" + step.scope + ">";
+        EXPECT_EQ(Expand(tag + tag), "") << step.value;
+        EXPECT_EQ(StoredA(step.store, step.key), step.value) << step.scope << " " << step.key;
+    }
+    EXPECT_EQ(StoredA(localStore, "loc"), "2");
+    EXPECT_EQ(StoredA(userStore, "u1"), "3");
+    EXPECT_TRUE(ErrorNumbers().empty());
 }
 
 }  // namespace
