@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 
 namespace {
 
@@ -57,9 +58,11 @@ constexpr size_t kFewestCarrySlots = 64;
 // idle step: a few milliseconds each.
 constexpr size_t kLookAheadBytesBelow = 128 * 1024;
 constexpr size_t kLookAheadBytesPerStep = 128 * 1024;
-// What one styling styles from the last styled line, and how far above the lines shown the styling of the
-// lines ahead of it starts: a few milliseconds each.
+// What one styling styles from the last styled line, at most this many bytes for this long (the window
+// repaints after each step), and how far above the lines shown the styling of the lines ahead of it starts.
 constexpr int kStyleBytesPerStep = 64 * 1024;
+constexpr std::chrono::milliseconds kStyleTimePerStep(8);
+constexpr int32_t kLinesBetweenClockReadings = 32;
 constexpr int kLookBackBytes = 16 * 1024;
 
 }  // namespace
@@ -357,8 +360,10 @@ void CSyntaxColorLexer::StyleLines(const SyntaxLines& text, int32_t from, int32_
     styles_.resize(0);
     bool rejoined = false;
     int32_t line = from;
+    const auto deadline = std::chrono::steady_clock::now() + kStyleTimePerStep;
     for (; line < lineCount; ++line) {
-        if (line > last) {
+        if (line > last || ((line - from) % kLinesBetweenClockReadings == kLinesBetweenClockReadings - 1 &&
+                            std::chrono::steady_clock::now() > deadline)) {
             rejoined = line > dirtyLast_ && line < validLines_ &&
                        classifier_.Carry() == carries_[lines_[size_t(line)].start];
             break;

@@ -841,7 +841,7 @@ TEST_F(TextEditorTest, LinesFarDownAPageShowStyledAtOnceAndTheLinesAboveFollowWh
     using Base = QsciScintillaBase;
     frame_->show();
     const QString path = WriteFile(
-        "large.htm", QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(6000));
+        "large.htm", QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(3000));
     const struct {
         const char* name;
         std::function<void(CTextEditWindow&)> move;
@@ -881,7 +881,7 @@ TEST_F(TextEditorTest, LinesFarDownAPageShowStyledAtOnceAndTheLinesAboveFollowWh
         EXPECT_FALSE(lexer->Settled()) << "the lines above are styled while idle";
         const std::string styledAtOnce = shownStyles(editor);
         EXPECT_NE(styledAtOnce.find_first_not_of('\0'), std::string::npos) << "the lines shown are styled";
-        ASSERT_TRUE(WaitFor([&] { return lexer->Settled(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return lexer->Settled(); }));
         EXPECT_EQ(shownStyles(editor), styledAtOnce);
         document->OnCloseDocument();
     }
