@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 
 namespace {
 
@@ -57,6 +58,12 @@ constexpr size_t kFewestCarrySlots = 64;
 // idle step: a few milliseconds each.
 constexpr size_t kLookAheadBytesBelow = 128 * 1024;
 constexpr size_t kLookAheadBytesPerStep = 128 * 1024;
+// What one styling styles from the last styled line, at most this many bytes for this long (the window
+// repaints after each step), and how far above the lines shown the styling of the lines ahead of it starts.
+constexpr int kStyleBytesPerStep = 64 * 1024;
+constexpr std::chrono::milliseconds kStyleTimePerStep(8);
+constexpr int32_t kLinesBetweenClockReadings = 32;
+constexpr int kLookBackBytes = 16 * 1024;
 
 }  // namespace
 
@@ -70,9 +77,9 @@ uint8_t CSyntaxColorLexer::ClassOfStyle(int style) {
 
 CSyntaxColorLexer::CSyntaxColorLexer(QObject* parent) : QsciLexerCustom(parent) {
     classifier_.SetLookAheadCache(this);
-    readOnTimer_.setSingleShot(true);
-    readOnTimer_.setInterval(0);
-    connect(&readOnTimer_, &QTimer::timeout, this, &CSyntaxColorLexer::ReadOnUnfinished);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(0);
+    connect(&idleTimer_, &QTimer::timeout, this, &CSyntaxColorLexer::StyleWhileIdle);
 }
 
 QString CSyntaxColorLexer::description(int style) const {
@@ -93,9 +100,14 @@ void CSyntaxColorLexer::setEditor(QsciScintilla* newEditor) {
             });
 }
 
+bool CSyntaxColorLexer::Settled() const {
+    return unfinished_.empty() && validLines_ > std::min(wanted_, int32_t(lines_.size()) - 1);
+}
+
 void CSyntaxColorLexer::RestyleAll() {
     unfinished_.clear();
-    readOnTimer_.stop();
+    idleTimer_.stop();
+    wanted_ = aheadFirst_ = aheadLast_ = -1;
     pendingEdit_ = PendingEdit();
     lines_.clear();
     carries_.assign(1, SyntaxCarry());
@@ -124,6 +136,9 @@ void CSyntaxColorLexer::OnModified(int position, int type) {
     // The look-aheads read the text as it was: they start again when their lines are styled again.
     DropUnfinished();
     const int32_t line = LineOf(position);
+    // The editor asks again for the lines below the edit that it shows.
+    wanted_ = std::min(wanted_, line);
+    aheadFirst_ = aheadLast_ = -1;
     pendingEdit_ = {line, static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)),
                     line > 0 && PositionOf(line) == position};
 }
@@ -285,26 +300,36 @@ void CSyntaxColorLexer::DropUnfinished() {
     if (unfinished_.empty()) return;
     for (const auto& run : unfinished_) validLines_ = std::min(validLines_, run->Line());
     unfinished_.clear();
-    readOnTimer_.stop();
 }
 
-void CSyntaxColorLexer::ReadOnUnfinished() {
-    if (editor() == nullptr || unfinished_.empty()) return;
-    if (!unfinished_.front()->ReadOn(EditorLines(editor()), *this, kLookAheadBytesPerStep)) {
-        readOnTimer_.start();
-        return;
+void CSyntaxColorLexer::StyleWhileIdle() {
+    if (editor() == nullptr || !classifier_.Enabled()) return;
+    TakePendingEdit();
+    const EditorLines text(editor());
+    if (std::ssize(lines_) != text.LineCount()) RestyleAll();
+    if (!unfinished_.empty()) {
+        if (unfinished_.front()->ReadOn(text, *this, kLookAheadBytesPerStep)) {
+            // The lines from the earliest one waiting down to the last one shown are styled again.
+            DropUnfinished();
+            wanted_ = std::max(wanted_, ShownLines(text.LineCount()).second);
+        }
+    } else if (!Settled()) {
+        StyleLines(text, FirstLineToStyle(validLines_), wanted_);
     }
-    const int32_t first = unfinished_.front()->Line();
-    DropUnfinished();
-    const auto lastShown = static_cast<int32_t>(
-        editor()->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                editor()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) +
-                                    editor()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)));
-    // Styling from the first line waiting on to the last one shown; the lines below it are styled when
-    // they are shown.
-    editor()->SendScintilla(
-        QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(PositionOf(first)),
-        editor()->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, std::max(first, lastShown)));
+    StyleShownLinesAhead(text);
+    if (!Settled()) idleTimer_.start();
+}
+
+int32_t CSyntaxColorLexer::FirstLineToStyle(int32_t asked) {
+    int32_t from = std::min(asked, validLines_);
+    if (dirtyFirst_ < 0) return from;
+    from = std::min(from, EarliestLineReading(dirtyFirst_));
+    // Remembered look-aheads that read the edited lines are forgotten, also where the line whose
+    // look-ahead left them reads less far now.
+    for (int32_t line = std::max(0, dirtyFirst_ - largestReach_);
+         line <= std::min(dirtyLast_, int32_t(lines_.size()) - 1); ++line)
+        ForgetLookAheadsReading(line, dirtyFirst_);
+    return from;
 }
 
 void CSyntaxColorLexer::styleText(int start, int end) {
@@ -317,18 +342,17 @@ void CSyntaxColorLexer::styleText(int start, int end) {
         return;
     }
     const EditorLines text(editor());
-    const int32_t lineCount = text.LineCount();
-    if (std::ssize(lines_) != lineCount) RestyleAll();
+    if (std::ssize(lines_) != text.LineCount()) RestyleAll();
     const int32_t last = LineOf(end - 1);
-    int32_t from = std::min(LineOf(start), validLines_);
-    if (dirtyFirst_ >= 0) {
-        from = std::min(from, EarliestLineReading(dirtyFirst_));
-        // Remembered look-aheads that read the edited lines are forgotten, also where the line whose
-        // look-ahead left them reads less far now.
-        for (int32_t line = std::max(0, dirtyFirst_ - largestReach_);
-             line <= std::min(dirtyLast_, lineCount - 1); ++line)
-            ForgetLookAheadsReading(line, dirtyFirst_);
-    }
+    wanted_ = std::max(wanted_, last);
+    StyleLines(text, FirstLineToStyle(LineOf(start)), last);
+    StyleShownLinesAhead(text);
+    if (!Settled() && !idleTimer_.isActive()) idleTimer_.start();
+}
+
+void CSyntaxColorLexer::StyleLines(const SyntaxLines& text, int32_t from, int32_t last) {
+    const int32_t lineCount = text.LineCount();
+    last = std::max(from, std::min(last, LineOf(PositionOf(from) + kStyleBytesPerStep)));
     if (carries_.size() > 2 * lines_.size() + kSpareCarries) CompactCarries();
     classifier_.SetCarry(carries_[from == 0 ? 0 : lines_[size_t(from)].start]);
     classifier_.LimitLookAheads(last, kLookAheadBytesBelow);
@@ -336,8 +360,10 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     styles_.resize(0);
     bool rejoined = false;
     int32_t line = from;
+    const auto deadline = std::chrono::steady_clock::now() + kStyleTimePerStep;
     for (; line < lineCount; ++line) {
-        if (line > last) {
+        if (line > last || ((line - from) % kLinesBetweenClockReadings == kLinesBetweenClockReadings - 1 &&
+                            std::chrono::steady_clock::now() > deadline)) {
             rejoined = line > dirtyLast_ && line < validLines_ &&
                        classifier_.Carry() == carries_[lines_[size_t(line)].start];
             break;
@@ -355,8 +381,50 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     dirtyFirst_ = dirtyLast_ = -1;
     classifier_.UnlimitLookAheads();
     for (auto& run : classifier_.TakeUnfinished()) unfinished_.push_back(std::move(run));
-    if (!unfinished_.empty() && !readOnTimer_.isActive()) readOnTimer_.start();
     FlushStyles();
+    if (aheadLast_ < validLines_) aheadFirst_ = aheadLast_ = -1;
     // The lines below the rejoining line keep their styles: they count as styled again.
-    if (rejoined) startStyling(validLines_ < lineCount ? PositionOf(validLines_) : int(editor()->length()));
+    MarkStyledEnd(lineCount);
+}
+
+void CSyntaxColorLexer::StyleShownLinesAhead(const SyntaxLines& text) {
+    const int32_t lineCount = text.LineCount();
+    const auto [firstShown, lastShown] = ShownLines(lineCount);
+    if (lastShown < validLines_ ||
+        (aheadFirst_ >= 0 && aheadFirst_ <= std::max(firstShown, validLines_) && lastShown <= aheadLast_))
+        return;
+    const int32_t first = std::max(validLines_, LineOf(std::max(0, PositionOf(firstShown) - kLookBackBytes)));
+    classifier_.SetCarry(first == validLines_ ? carries_[lines_[size_t(first)].start] : SyntaxCarry());
+    classifier_.LimitLookAheads(lastShown, kLookAheadBytesBelow);
+    startStyling(PositionOf(first));
+    styles_.resize(0);
+    for (int32_t line = first; line <= lastShown; ++line) {
+        classifier_.ClassifyLine(text, line, classes_);
+        // Their look-aheads leave results beside the lines they read, which an edit must find.
+        largestReach_ = std::max(largestReach_, classifier_.LookAheadReach() - line);
+        AppendStyles(text.Line(line), classes_);
+    }
+    classifier_.UnlimitLookAheads();
+    // Their unfinished look-aheads are read again when the styling from above gets there.
+    classifier_.TakeUnfinished();
+    FlushStyles();
+    aheadFirst_ = first;
+    aheadLast_ = lastShown;
+    wanted_ = std::max(wanted_, lastShown);
+    MarkStyledEnd(lineCount);
+}
+
+std::pair<int32_t, int32_t> CSyntaxColorLexer::ShownLines(int32_t lineCount) const {
+    const long firstVisible = editor()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const auto docLine = [this, lineCount](long visible) {
+        return std::min(lineCount - 1, static_cast<int32_t>(editor()->SendScintilla(
+                                           QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, visible)));
+    };
+    return {docLine(firstVisible),
+            docLine(firstVisible + editor()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN))};
+}
+
+void CSyntaxColorLexer::MarkStyledEnd(int32_t lineCount) {
+    const int32_t end = std::max(validLines_, aheadLast_ + 1);
+    startStyling(end < lineCount ? PositionOf(end) : int(editor()->length()));
 }

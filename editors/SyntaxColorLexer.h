@@ -9,6 +9,10 @@
 // opened quote can leave a tag open to the end of a page) stops, its line is styled as if the tag stayed
 // open, and the look-ahead reads on in bounded steps while the application is idle; once it has its answer
 // the lines from its line down are styled again.
+// One styling also styles a bounded share of lines from the last one styled: lines asked for far below it
+// (a page opened and moved to its middle or end) are styled at once from the state at the top of a text, a
+// bounded way above the lines shown, and the styling goes on from the last styled line in bounded steps
+// while the application is idle, giving every line its final style when it gets there.
 
 #include <Qsci/qscilexercustom.h>
 
@@ -48,8 +52,9 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     CSyntaxClassifier& Classifier() { return classifier_; }
     // Forgets every stored line so that the whole text is styled again (new keywords or settings).
     void RestyleAll();
-    // Whether the styles given are final: no look-ahead is waiting to read on.
-    bool Settled() const { return unfinished_.empty(); }
+    // Whether the styles given are final: no look-ahead is waiting to read on and every line asked for is
+    // styled from the lines above it.
+    bool Settled() const;
 
   private:
     // Look-ahead results kept per line: the latest few, so that a look-up is constant time and the
@@ -94,9 +99,21 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
     // Hands the styles gathered so far to the editor, which goes on from where they end.
     void FlushStyles();
-    // One idle step of the first unfinished look-ahead; once it has its answer, the lines from the
-    // earliest waiting one to the end of the window are styled again.
-    void ReadOnUnfinished();
+    // The first line to style when the lines from asked on are asked for: an earlier one whose
+    // look-ahead read the edited text, or the first line not yet styled.
+    int32_t FirstLineToStyle(int32_t asked);
+    // Styles the lines from from down to last, or as far as one bounded step reaches from from.
+    void StyleLines(const SyntaxLines& text, int32_t from, int32_t last);
+    // Styles the lines shown below the last one styled from the state at the top of a text, starting a
+    // bounded way above them; they are styled again once the styling from above gets there.
+    void StyleShownLinesAhead(const SyntaxLines& text);
+    // The first and last lines the window shows.
+    std::pair<int32_t, int32_t> ShownLines(int32_t lineCount) const;
+    // The editor counts the text as styled up to the end of the lines styled, from above or ahead.
+    void MarkStyledEnd(int32_t lineCount);
+    // One idle step: the first unfinished look-ahead reads on, or once none waits, the styling goes on
+    // from the last line styled.
+    void StyleWhileIdle();
     // The lines from the earliest one waiting for a look-ahead count as not styled.
     void DropUnfinished();
 
@@ -127,6 +144,10 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     std::vector<uint8_t> classes_;
     QByteArray styles_;
     std::vector<std::unique_ptr<UnfinishedLookAhead>> unfinished_;
-    QTimer readOnTimer_;
+    int32_t wanted_ = -1;  // the last line asked for since the text last changed above it
+    // The lines styled ahead of the last line styled from above; -1 when none.
+    int32_t aheadFirst_ = -1;
+    int32_t aheadLast_ = -1;
+    QTimer idleTimer_;
     mutable LookAheadResult found_;
 };

@@ -4,9 +4,9 @@
 
 #include "bench/BenchClock.h"
 
-#include <benchmark/benchmark.h>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchTagDictionary.h"
+#include "WholePageStyling.h"
 #include "editors/SyntaxColorEdit.h"
 #include "model/TagDictionary.h"
 
@@ -55,10 +56,9 @@ void ColourWholePage(benchmark::State& state, std::string_view top) {
     for (auto _ : state) {
         const double ours = Seconds([&] {
             editors.ours.Lexer().RestyleAll();
-            editors.oursEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+            StyleWholePage(editors.oursEditor);
         });
-        stockTotal +=
-            Seconds([&] { editors.stockEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+        stockTotal += Seconds([&] { StyleWholePage(editors.stockEditor); });
         oursTotal += ours;
         state.SetIterationTime(ours);
     }
@@ -85,7 +85,7 @@ void BM_ColouringPerKeystrokeInTheMiddle(benchmark::State& state) {
         editor->SendScintilla(
             QsciScintillaBase::SCI_SETMODEVENTMASK,
             long(QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE));
-        editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        StyleWholePage(*editor);
     }
     auto restyle = [](QsciScintilla& editor, long line) {
         return Seconds([&] {
@@ -128,7 +128,7 @@ void BM_ColourUnclosedTagLines(benchmark::State& state) {
     for (auto _ : state)
         state.SetIterationTime(Seconds([&] {
             ours.Lexer().RestyleAll();
-            editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+            StyleWholePage(editor);
         }));
     state.SetComplexityN(state.range(0));
 }

@@ -17,11 +17,14 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BenchTagDictionary.h"
+#include "WholePageStyling.h"
 #include "editors/FindSearchEngine.h"
 #include "editors/ReplaceDialog.h"
 #include "editors/SyntaxColorEdit.h"
@@ -137,7 +140,8 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes,
         engine.skips = true;
     };
     const auto replaceAll = [&] {
-        run.replace = Timed([&] { run.replaced = ReplaceAllInEditorText(engine, editor, [] { return true; }); });
+        run.replace =
+            Timed([&] { run.replaced = ReplaceAllInEditorText(engine, editor, [] { return true; }); });
     };
     if (passFirst) pass();
     replaceAll();
@@ -221,7 +225,7 @@ std::unique_ptr<QsciScintilla> OpenInStockEditor(const QByteArray& page) {
 // A window's size, and the whole page styled as scrolling to its end would style it.
 void ColourWholePage(QsciScintilla& editor) {
     editor.resize(800, 600);
-    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    StyleWholePage(editor);
 }
 
 struct PageEditors {
@@ -348,6 +352,8 @@ void BM_KeystrokeStallsByPageSize(benchmark::State& state) {
         editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
                               editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, middle));
         editor->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+        // The lines above are styled while idle: the keys are timed once that has ended.
+        StyleWholePage(*editor);
         QCoreApplication::processEvents();
         editor->hide();
     }
@@ -373,6 +379,74 @@ void BM_KeystrokeStallsByPageSize(benchmark::State& state) {
     report("bare", bareKeys);
     state.counters["ours_over_16ms"] =
         double(std::count_if(oursKeys.begin(), oursKeys.end(), [](double key) { return key > 0.016; }));
+}
+
+// The longest time the application is busy at a stretch, from showing a page just opened (shown, with the
+// focus) through a move of the caret and the window (argument) and the events it leaves, until our lexer
+// has styled every line asked for (the bare component: until a few rounds of events find nothing to do).
+double LongestStretch(QsciScintilla& editor, const std::function<void()>& move) {
+    const auto* lexer = dynamic_cast<const CSyntaxColorLexer*>(editor.lexer());
+    double longest = Seconds([&] {
+        editor.resize(800, 600);
+        editor.show();
+        editor.setFocus();
+    });
+    const auto idleRounds = [&] {
+        for (int quiet = 0; quiet < 5;) {
+            const bool settled = lexer == nullptr || lexer->Settled();
+            longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+            quiet = settled ? quiet + 1 : 0;
+        }
+    };
+    idleRounds();
+    longest = std::max(longest, Seconds(move));
+    idleRounds();
+    editor.hide();
+    return longest;
+}
+
+// A page of N KiB opened and moved to its middle (the caret put on its middle line and scrolled into view,
+// as Find and Replace move it) or to its end (Ctrl+End): the longest stretch of each, our text window with
+// its lexer beside the bare component, each going first in turn.
+void BM_MoveStallsByPageSize(benchmark::State& state) {
+    EnsureTagDictionary();
+    const QByteArray page = GeneratedPage(size_t(state.range(0)) * 1024);
+    const auto toMiddle = [](QsciScintilla& editor) {
+        editor.SendScintilla(QsciScintillaBase::SCI_GOTOLINE,
+                             editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2);
+        QCoreApplication::processEvents();
+    };
+    const auto toEnd = [](QsciScintilla& editor) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&editor, &press);
+        QCoreApplication::processEvents();
+    };
+    std::vector<double> oursMiddle, oursEnd, bareMiddle, bareEnd;
+    int iteration = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn + iteration) % 2 == 0;
+            for (const auto& [move, ours, bare] :
+                 {std::tuple{+toMiddle, &oursMiddle, &bareMiddle}, std::tuple{+toEnd, &oursEnd, &bareEnd}}) {
+                std::unique_ptr<QsciScintilla> editor;
+                if (oursNow) {
+                    editor = OpenInOurEditor(page);
+                } else {
+                    editor = std::make_unique<BareComponent>();
+                    editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+                }
+                (oursNow ? ours : bare)->push_back(LongestStretch(*editor, [&] { move(*editor); }));
+            }
+        }
+        ++iteration;
+    }
+    const auto longest = [](const std::vector<double>& stretches) {
+        return *std::max_element(stretches.begin(), stretches.end()) * 1e3;
+    };
+    state.counters["ours_middle_max_ms"] = longest(oursMiddle);
+    state.counters["ours_end_max_ms"] = longest(oursEnd);
+    state.counters["bare_middle_max_ms"] = longest(bareMiddle);
+    state.counters["bare_end_max_ms"] = longest(bareEnd);
 }
 
 // The first Enter after a page is opened and coloured.
@@ -449,6 +523,13 @@ BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeBesideTheBareComponent)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeStallsByPageSize)
+    ->Arg(160)
+    ->Arg(640)
+    ->Arg(2560)
+    ->Arg(10240)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_MoveStallsByPageSize)
     ->Arg(160)
     ->Arg(640)
     ->Arg(2560)

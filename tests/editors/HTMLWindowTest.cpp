@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "editors/EditorWindows.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
+#include "editors/SyntaxColorLexer.h"
 #include "foundation/Text.h"
 #include "model/QuerySpecification.h"
 #include "platform/DialogControls.h"
@@ -428,3 +430,29 @@ TEST_F(HTMLWindowTest, AWindowClosedWhileTheMetaTagChooserIsOpenTakesTheChooserA
 }
 
 }  // namespace
+
+// The HTML window of an action colours as text files do: a long page moved to its end shows its last lines
+// styled at once and styles the lines above them while idle.
+TEST_F(HTMLWindowTest, ALongPageMovedToItsEndIsStyledAboveItWhileIdle) {
+    frame_->show();
+    CMDIChildHTMLWnd* frame = OpenHtml(Item(QStringLiteral("Lookup")), html_page::kResults);
+    ASSERT_NE(frame, nullptr);
+    CHTMLEditCtrl& results = frame->TabView(0)->EditCtrl();
+    ASSERT_TRUE(WaitFor([&] { return results.isVisible(); }));
+    const auto* lexer = dynamic_cast<CSyntaxColorLexer*>(results.lexer());
+    ASSERT_NE(lexer, nullptr);
+    const QByteArray page =
+        QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(3000);
+    results.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+    QTest::keyClick(&results, Qt::Key_End, Qt::ControlModifier);
+    results.viewport()->repaint();
+    EXPECT_FALSE(lexer->Settled()) << "the lines above are styled while idle";
+    const long lastLine = results.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 2;
+    const long variable = results.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lastLine) + 18;
+    EXPECT_EQ(results.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, variable),
+              CSyntaxColorLexer::kVariableStyle);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return lexer->Settled(); }));
+    const long middle = results.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lastLine / 2) + 18;
+    EXPECT_EQ(results.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, middle),
+              CSyntaxColorLexer::kVariableStyle);
+}

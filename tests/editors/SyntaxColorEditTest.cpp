@@ -86,6 +86,7 @@ class SyntaxColorEditTest : public IsolatedUserTest {
     // Every byte's class once the text not yet styled is styled too.
     std::string Classes() {
         Send(QsciScintillaBase::SCI_COLOURISE, Send(QsciScintillaBase::SCI_GETENDSTYLED), -1);
+        if (!ProcessEventsUntil([this] { return coloring_->Lexer().Settled(); })) return "(not settled)";
         std::string letters;
         for (long i = 0; i < Send(QsciScintillaBase::SCI_GETLENGTH); ++i)
             letters +=
@@ -405,3 +406,55 @@ TEST_F(SyntaxColorEditTest, ALookAheadReadingOnWhileIdleEndsAsAFullClassificatio
 }
 
 }  // namespace
+
+// Lines far below the last styled one, brought into view as moving to a line and painting the window do:
+// they are styled at once and the lines above them while the application is idle, an edit made meanwhile
+// included; once idle, every line reads as a full classification. The pages hold comments, script, tags
+// and quotes left open, and meta tags that span the line moved to.
+TEST_F(SyntaxColorEditTest, LinesShownFarBelowTheStyledOnesEndAsAFullClassification) {
+    WriteKeywords();
+    const QByteArray rows =
+        QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(100);
+    const QByteArray above = rows.repeated(17);
+    enum class Edit { kNone, kInTheShownLines, kAboveThem };
+    const struct {
+        const char* name;
+        QByteArray page;
+        Edit edit;
+    } pages[] = {
+        {"rows", above + rows.repeated(19), Edit::kNone},
+        {"a comment over the middle", above + "<!-- open\n" + rows.repeated(2) + "-->\n" + above,
+         Edit::kNone},
+        {"a script block",
+         above + "<SCRIPT>\nif (a < b && c > d) { s = \"<TD>\"; }\n" +
+             QByteArray("x = '<@VAR y>' < 3;\n").repeated(1000) + "</SCRIPT>\n" + above,
+         Edit::kInTheShownLines},
+        {"a quote left open", above + "<TD TITLE=\"open\n" + rows.repeated(19), Edit::kNone},
+        {"a tag left open", above + "<TABLE\n" + QByteArray("x=1\n").repeated(10000) + ">\n" + rows,
+         Edit::kAboveThem},
+        {"a meta tag over the middle", above + "<@IF EXPR='\n" + rows.repeated(2) + "'>\n" + above,
+         Edit::kInTheShownLines},
+        {"a meta comment over the middle",
+         above + "<@COMMENT>\n" + rows.repeated(2) + "</@COMMENT>\n" + above, Edit::kAboveThem},
+    };
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        QsciScintilla& editor = Open(page.page);
+        const long middle = Send(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+        Send(QsciScintillaBase::SCI_GOTOLINE, middle);
+        Send(QsciScintillaBase::SCI_COLOURISE, Send(QsciScintillaBase::SCI_GETENDSTYLED),
+             Send(QsciScintillaBase::SCI_GETLINEENDPOSITION, middle + 20));
+        EXPECT_FALSE(coloring_->Lexer().Settled()) << "the lines above are styled later";
+        if (page.edit != Edit::kNone) {
+            const long line = page.edit == Edit::kInTheShownLines ? middle : middle / 8;
+            editor.SendScintilla(
+                QsciScintillaBase::SCI_INSERTTEXT,
+                static_cast<unsigned long>(Send(QsciScintillaBase::SCI_POSITIONFROMLINE, line)), "<TD \"\n");
+        }
+        const QByteArray text = editor.text().toUtf8();
+        ASSERT_EQ(Classes(),
+                  ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))));
+    }
+}

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -33,6 +34,7 @@
 #include "editors/EditorChildFrames.h"
 #include "editors/EditorWindows.h"
 #include "editors/HTMLEditCtrl.h"
+#include "editors/SyntaxColorLexer.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
@@ -252,7 +254,7 @@ TEST_F(TextEditorTest, InputMethodsReadTheCaretsLineAroundTheCaret) {
     const struct {
         const char* what;
         QString text;
-        QString caretBefore;  // the text before the caret
+        QString caretBefore;   // the text before the caret
         QString anchorBefore;  // the text before the anchor
         QString surrounding;
         int cursor;
@@ -264,8 +266,8 @@ TEST_F(TextEditorTest, InputMethodsReadTheCaretsLineAroundTheCaret) {
          QStringLiteral("one\ntw"), QStringLiteral("two three"), 6, 2},
         {"an anchor on another line", QStringLiteral("one\ntwo three\nfour"), QStringLiteral("one\ntwo"),
          QStringLiteral("o"), QStringLiteral("two three"), 3, 0},
-        {"a character outside the basic plane", QStringLiteral("a\U0001F600b\r\nc"), QStringLiteral("a\U0001F600"),
-         QStringLiteral("a\U0001F600"), QStringLiteral("a\U0001F600b"), 3, 3},
+        {"a character outside the basic plane", QStringLiteral("a\U0001F600b\r\nc"),
+         QStringLiteral("a\U0001F600"), QStringLiteral("a\U0001F600"), QStringLiteral("a\U0001F600b"), 3, 3},
         {"a long line", wide, wide.left(300), wide.left(300), wide.mid(300 - kSide, 2 * kSide), int(kSide),
          int(kSide)},
     };
@@ -830,3 +832,65 @@ TEST_F(TextEditorTest, TheTextWindowSplitsIntoPanesOfOneText) {
 }
 
 }  // namespace
+
+// Every way of bringing lines far down a large page into view (the last line, the scroll bar dragged, the
+// caret moved to a far line as finding, replacing and a remembered place move it): the window paints them
+// styled at once and styles the lines above them while idle, after which the lines shown keep their styles.
+// A window closed while that goes on leaves nothing running.
+TEST_F(TextEditorTest, LinesFarDownAPageShowStyledAtOnceAndTheLinesAboveFollowWhileIdle) {
+    using Base = QsciScintillaBase;
+    frame_->show();
+    const QString path = WriteFile(
+        "large.htm", QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(3000));
+    const struct {
+        const char* name;
+        std::function<void(CTextEditWindow&)> move;
+    } routes[] = {
+        {"Ctrl+End",
+         [](CTextEditWindow& editor) { QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier); }},
+        {"the scroll bar dragged",
+         [](CTextEditWindow& editor) {
+             editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+         }},
+        {"the caret moved to a far line",
+         [](CTextEditWindow& editor) {
+             editor.SendScintilla(Base::SCI_GOTOLINE, editor.SendScintilla(Base::SCI_GETLINECOUNT) * 3 / 4);
+         }},
+    };
+    const auto shownStyles = [](CTextEditWindow& editor) {
+        const long first = editor.SendScintilla(Base::SCI_DOCLINEFROMVISIBLE,
+                                                editor.SendScintilla(Base::SCI_GETFIRSTVISIBLELINE));
+        const long last = first + editor.SendScintilla(Base::SCI_LINESONSCREEN) - 1;
+        std::string styles;
+        for (long at = editor.SendScintilla(Base::SCI_POSITIONFROMLINE, first);
+             at < editor.SendScintilla(Base::SCI_GETLINEENDPOSITION, last); ++at)
+            styles += char(editor.SendScintilla(Base::SCI_GETSTYLEAT, at));
+        return styles;
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        CTextEditDocument* document = Open(path);
+        ASSERT_NE(document, nullptr);
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        ASSERT_TRUE(WaitFor([&] { return editor.isVisible(); }));
+        const auto* lexer = dynamic_cast<CSyntaxColorLexer*>(editor.lexer());
+        ASSERT_NE(lexer, nullptr);
+        route.move(editor);
+        editor.viewport()->repaint();
+        EXPECT_GT(editor.SendScintilla(Base::SCI_GETFIRSTVISIBLELINE), 1000);
+        EXPECT_FALSE(lexer->Settled()) << "the lines above are styled while idle";
+        const std::string styledAtOnce = shownStyles(editor);
+        EXPECT_NE(styledAtOnce.find_first_not_of('\0'), std::string::npos) << "the lines shown are styled";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return lexer->Settled(); }));
+        EXPECT_EQ(shownStyles(editor), styledAtOnce);
+        document->OnCloseDocument();
+    }
+    CTextEditDocument* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    ASSERT_TRUE(WaitFor([&] { return editor.isVisible(); }));
+    routes[0].move(editor);
+    editor.viewport()->repaint();
+    document->OnCloseDocument();
+    QTest::qWait(50);
+}
