@@ -575,7 +575,10 @@ CFileActionWindow::ShownPart CFileActionWindow::PartShowing(int32_t property, in
         QWidget* edit = EditOfProperty(property);
         return edit ? ShownPart{edit, 0, size} : ShownPart{};
     }
-    if (Control(kReadGroup)->isHidden()) return {};
+    // A range stored in another form than its fields store shows in them only in part: a replacement there
+    // would store the whole range anew.
+    const QString range = TextToString(stored);
+    if (Control(kReadGroup)->isHidden() || EncodeRange(DecodeRange(range)) != range) return {};
     const RangeLayout layout = LayoutOfRange(StoredBytes(stored));
     const struct {
         RangeLayout::Span span;

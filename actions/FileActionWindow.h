@@ -48,8 +48,8 @@ class CFileActionWindow : public CActionWindow {
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
-    // What the operation shows: a read neither the data of a write nor its file attributes, a write not
-    // the variable a read stores into, a delete nothing but the file.
+    // What the operation's fields show: a read shows its range in the edits of its counts, never the marks
+    // between them; a write to the temporary file shows an entry of the list, never the stored tag.
     bool ShowsFoundText(const CActionMatch& match) const override;
     void ShowFoundText(const CActionMatch& match) override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

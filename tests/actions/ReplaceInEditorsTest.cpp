@@ -291,6 +291,8 @@ TEST_F(ReplaceInEditorsTest, AnEditorsFindCoversTheTextsItsWindowShowsInTheActio
          "!",
          1,
          {{kFileName, 0, "in!txt"}, {kAccess, 0, "%5.$"}}},
+        // a range its fields would store in another form: a replacement there would rewrite all of it
+        {"Write CRLF", read, {{kAccess, 0, "%<@ARG n>"}}, "ARG n", "ARG m", 0, {{kAccess, 0, "%<@ARG n>"}}},
         {"Write CRLF",
          write,
          {{kFileName, 0, "<@TMPFILENAME>"}, {kAccess, 0, "<@TMPFILENAME>"}},
