@@ -60,9 +60,10 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     // Places the match on the control a find runs over; true when the window takes part in the find.
     virtual bool GetFindContext(CActionMatch& match, bool fromStart);
     virtual void ShowFoundText(const CActionMatch& match);
-    // Whether a field of the window shows the property. The window's own find passes over the others: it
-    // could neither show nor replace a match in them.
-    virtual bool ShowsProperty(int32_t /*propertyId*/) const { return true; }
+    // Whether a field the window shows holds the found text whole. The window's own find passes over the
+    // others: it could neither show nor replace such a match, and a save from the fields would not keep a
+    // replacement made in the stored text beneath them.
+    virtual bool ShowsFoundText(const CActionMatch& /*match*/) const { return true; }
     // Replaces the shown match (wholeText: the property's whole new text) in the control that shows it;
     // true only when the control now holds exactly that. A refusal tells the user why and changes nothing.
     virtual bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

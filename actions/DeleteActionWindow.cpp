@@ -87,8 +87,8 @@ void CDeleteActionWindow::ShowFoundText(const CActionMatch& match) {
 }
 
 // The grid shows the criteria; the row limits the action stores have no field here.
-bool CDeleteActionWindow::ShowsProperty(int32_t propertyId) const {
-    return CriteriaColumnOf(propertyId) >= 0;
+bool CDeleteActionWindow::ShowsFoundText(const CActionMatch& match) const {
+    return CriteriaColumnOf(match.GetPropertyId()) >= 0;
 }
 
 bool CDeleteActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

@@ -222,6 +222,12 @@ bool CExternalActionView::GetFindContext(CActionMatch& match, bool fromStart) {
     return true;
 }
 
+bool CExternalActionView::ShowsProperty(int32_t property) const {
+    if (property == external_property::kKeyword) return !grid_.IsNumbered();
+    return property == external_property::kValue || property == java_property::kArgument ||
+           EditOfProperty(property) != nullptr;
+}
+
 void CExternalActionView::ShowFoundText(const CActionMatch& match, const CText& stored) {
     const int32_t property = match.GetPropertyId();
     if (property == external_property::kKeyword) {

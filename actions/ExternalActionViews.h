@@ -51,6 +51,8 @@ class CExternalActionView : public QWidget {
     void EndParamEdit() { grid_.EndCellEdit(true); }
     void EnableControls(bool editable);
     bool GetFindContext(CActionMatch& match, bool fromStart);
+    // Whether the page shows the property: a numbered grid shows each row's number, not its keyword.
+    bool ShowsProperty(int32_t property) const;
     // stored: the found property's stored text.
     void ShowFoundText(const CActionMatch& match, const CText& stored);
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText, const QString& replacement);

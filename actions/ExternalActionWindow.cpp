@@ -300,6 +300,10 @@ bool CExternalActionWindow::GetFindContext(CActionMatch& match, bool fromStart) 
     return current_ != nullptr && current_->GetFindContext(match, fromStart);
 }
 
+bool CExternalActionWindow::ShowsFoundText(const CActionMatch& match) const {
+    return current_ != nullptr && current_->ShowsProperty(match.GetPropertyId());
+}
+
 void CExternalActionWindow::ShowFoundText(const CActionMatch& match) {
     CActionItem* item = GetActionItem();
     if (current_ != nullptr)

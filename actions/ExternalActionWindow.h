@@ -29,6 +29,7 @@ class CExternalActionWindow : public CActionWindow {
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
+    bool ShowsFoundText(const CActionMatch& match) const override;
     void ShowFoundText(const CActionMatch& match) override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;

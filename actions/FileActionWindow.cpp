@@ -4,9 +4,11 @@
 #include "actions/ActionTreeCtrl.h"
 #include "actions/EditorTextFields.h"
 #include "controls/SmartEdit.h"
+#include "foundation/Text.h"
 #include "model/SearchEngine.h"
 #include "model/specs/FileSpecification.h"
 #include "platform/DialogControls.h"
+#include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
 #include <QApplication>
@@ -392,24 +394,59 @@ QString CFileActionWindow::EncodeRange(const RangeFields& fields) {
     }
 }
 
-CFileActionWindow::RangeFields CFileActionWindow::DecodeRange(const QString& text) {
-    RangeFields fields;
-    if (text.isEmpty()) return fields;
-    const QString body = text.mid(1);
-    const qsizetype dot = body.indexOf('.');
-    const QString start = dot < 0 ? body : body.left(dot);
-    const QString end = dot < 0 ? QString() : body.mid(dot + 1);
-    if (start.startsWith('0')) {
-        fields.range = end.startsWith('$') ? kEntireFile : kFirstBytes;
-        if (fields.range == kFirstBytes) fields.first = end;
-    } else if (start.startsWith('$')) {
-        fields.range = kLastBytes;
-        fields.last = end.mid(1);
+namespace {
+
+// Where the fields of a stored read range stand in it, in the text's units: the range it reads and the
+// [begin, end) of each count it holds. An end of file is stored as "$" and shown as EOF, as no part of it.
+struct RangeLayout {
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    int range = CFileActionWindow::kEntireFile;
+    Span first, last, from, through;
+    bool throughEndOfFile = false;
+};
+
+template <typename Text>
+RangeLayout LayoutOfRange(const Text& text) {
+    RangeLayout layout;
+    if (text.isEmpty()) return layout;
+    const qsizetype size = text.size();
+    const qsizetype dot = text.indexOf('.', 1);
+    const RangeLayout::Span start{1, dot < 0 ? size : dot};
+    const RangeLayout::Span end{dot < 0 ? size : dot + 1, size};
+    const auto startsWith = [&text, size](const RangeLayout::Span& span, char c) {
+        return span.begin < size && span.begin < span.end && text[span.begin] == c;
+    };
+    if (startsWith(start, '0')) {
+        layout.range = startsWith(end, '$') ? CFileActionWindow::kEntireFile : CFileActionWindow::kFirstBytes;
+        if (layout.range == CFileActionWindow::kFirstBytes) layout.first = end;
+    } else if (startsWith(start, '$')) {
+        layout.range = CFileActionWindow::kLastBytes;
+        layout.last = {std::min(end.begin + 1, size), size};
     } else {
-        fields.range = kBytesThrough;
-        fields.from = start;
-        fields.through = end.startsWith('$') ? QString::fromLatin1(kEndOfFileItem) : end;
+        layout.range = CFileActionWindow::kBytesThrough;
+        layout.from = start;
+        layout.throughEndOfFile = startsWith(end, '$');
+        if (!layout.throughEndOfFile) layout.through = end;
     }
+    return layout;
+}
+
+}  // namespace
+
+CFileActionWindow::RangeFields CFileActionWindow::DecodeRange(const QString& text) {
+    const RangeLayout layout = LayoutOfRange(text);
+    const auto part = [&text](const RangeLayout::Span& span) {
+        return text.mid(span.begin, span.end - span.begin);
+    };
+    RangeFields fields;
+    fields.range = layout.range;
+    fields.first = part(layout.first);
+    fields.last = part(layout.last);
+    fields.from = part(layout.from);
+    fields.through = layout.throughEndOfFile ? QString::fromLatin1(kEndOfFileItem) : part(layout.through);
     return fields;
 }
 
@@ -519,13 +556,41 @@ int32_t CFileActionWindow::SaveAction() {
 }
 
 QWidget* CFileActionWindow::EditOfProperty(int32_t property) const {
+    // The temporary file shows as an entry of the list, not as its stored tag.
     if (property == file_property::kFileName && Control(kFileEdit)->isHidden())
-        return writeFileCombo_->lineEdit();
-    // A mode's hidden field shows nothing: a read shows its range in its own controls.
+        return IsTemporaryFileChosen() ? nullptr : writeFileCombo_->lineEdit();
+    // A mode's hidden field shows nothing.
     for (const auto& entry : kPropertyEdits)
         if (entry.property == property)
             return Control(entry.editId)->isHidden() ? nullptr : Control(entry.editId);
     return nullptr;
+}
+
+// A read shows its range in the edits of its counts, each the part of the stored text between the range's
+// marks; the data edit that shows the text of a write is hidden then.
+CFileActionWindow::ShownPart CFileActionWindow::PartShowing(int32_t property, int32_t position) const {
+    const CText stored = StoredPropertyText(specification_, property);
+    const int32_t size = int32_t(StoredBytes(stored).size());
+    if (property != file_property::kAccess || !Control(kDataEdit)->isHidden()) {
+        QWidget* edit = EditOfProperty(property);
+        return edit ? ShownPart{edit, 0, size} : ShownPart{};
+    }
+    // A range stored in another form than its fields store shows in them only in part: a replacement there
+    // would store the whole range anew.
+    const QString range = TextToString(stored);
+    if (Control(kReadGroup)->isHidden() || EncodeRange(DecodeRange(range)) != range) return {};
+    const RangeLayout layout = LayoutOfRange(StoredBytes(stored));
+    const struct {
+        RangeLayout::Span span;
+        int editId;
+    } parts[] = {{layout.first, kFirstCountEdit},
+                 {layout.last, kLastCountEdit},
+                 {layout.from, kFromEdit},
+                 {layout.through, kThroughCombo}};
+    for (const auto& part : parts)
+        if (part.span.begin < part.span.end && part.span.begin <= position && position <= part.span.end)
+            return {TextField(Control(part.editId)), int32_t(part.span.begin), int32_t(part.span.end)};
+    return {};
 }
 
 bool CFileActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
@@ -541,12 +606,23 @@ bool CFileActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     return true;
 }
 
-void CFileActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (QWidget* edit = EditOfProperty(match.GetPropertyId()))
-        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
+bool CFileActionWindow::ShowsFoundText(const CActionMatch& match) const {
+    const ShownPart part = PartShowing(match.GetPropertyId(), match.GetPosition());
+    return part.field != nullptr && match.GetPosition() + match.GetLength() <= part.end;
 }
 
+void CFileActionWindow::ShowFoundText(const CActionMatch& match) {
+    const ShownPart part = PartShowing(match.GetPropertyId(), match.GetPosition());
+    if (part.field == nullptr) return;
+    const CText stored = StoredPropertyText(specification_, match.GetPropertyId());
+    CActionMatch inPart = match;
+    inPart.SetMatch(match.GetPosition() - part.begin, match.GetLength());
+    SelectFoundRange(part.field, inPart,
+                     TextOfBytes(StoredBytes(stored).sliced(part.begin, part.end - part.begin)));
+}
+
+// The match's part keeps its place when the engine has replaced it: the field is found by where it starts.
 bool CFileActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                          const QString& replacement) {
-    return ReplaceFieldSelection(EditOfProperty(match.GetPropertyId()), replacement);
+    return ReplaceFieldSelection(PartShowing(match.GetPropertyId(), match.GetPosition()).field, replacement);
 }

@@ -48,6 +48,9 @@ class CFileActionWindow : public CActionWindow {
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
+    // What the operation's fields show: a read shows its range in the edits of its counts, never the marks
+    // between them; a write to the temporary file shows an entry of the list, never the stored tag.
+    bool ShowsFoundText(const CActionMatch& match) const override;
     void ShowFoundText(const CActionMatch& match) override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
@@ -78,8 +81,16 @@ class CFileActionWindow : public CActionWindow {
     static void EncloseBelow(QWidget* group, std::initializer_list<const QWidget*> lowest, int margin);
     void Changed();
     void MirrorFileName(int fromId, const QString& text);
-    // The edit of a find property; the file name is in the Write combo box's field while 1506 is hidden.
+    // The edit of a find property that the operation shows; the file name is in the Write combo box's
+    // field while 1506 is hidden.
     QWidget* EditOfProperty(int32_t property) const;
+    // The field that shows the property's stored text at the position, and the bytes of that text it shows.
+    struct ShownPart {
+        QWidget* field = nullptr;
+        int32_t begin = 0;
+        int32_t end = 0;
+    };
+    ShownPart PartShowing(int32_t property, int32_t position) const;
     void LoadRead();
     void LoadWrite();
 

@@ -92,8 +92,8 @@ void CInsertActionWindow::ShowFoundText(const CActionMatch& match) {
 }
 
 // The grid shows the values; the criteria and row limits the action stores have no field here.
-bool CInsertActionWindow::ShowsProperty(int32_t propertyId) const {
-    return ValueColumnOf(propertyId) >= 0;
+bool CInsertActionWindow::ShowsFoundText(const CActionMatch& match) const {
+    return ValueColumnOf(match.GetPropertyId()) >= 0;
 }
 
 bool CInsertActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

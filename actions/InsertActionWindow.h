@@ -18,7 +18,7 @@ class CInsertActionWindow : public CTableActionWindow {
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    bool ShowsProperty(int32_t propertyId) const override;
+    bool ShowsFoundText(const CActionMatch& match) const override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
 

@@ -130,7 +130,8 @@ void CUpdateActionWindow::ShowFoundText(const CActionMatch& match) {
 }
 
 // The grids show the criteria and the values; the row limits the action stores have no field here.
-bool CUpdateActionWindow::ShowsProperty(int32_t propertyId) const {
+bool CUpdateActionWindow::ShowsFoundText(const CActionMatch& match) const {
+    const int32_t propertyId = match.GetPropertyId();
     return CriteriaColumnOf(propertyId) >= 0 || ValueColumnOf(propertyId) >= 0;
 }
 

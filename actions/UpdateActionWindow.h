@@ -22,7 +22,7 @@ class CUpdateActionWindow : public CTableActionWindow {
     // The focused grid decides where a find starts; from the start it is the criteria grid.
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    bool ShowsProperty(int32_t propertyId) const override;
+    bool ShowsFoundText(const CActionMatch& match) const override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
 

@@ -71,7 +71,7 @@ bool CFindDialog::FindInActionWindow() {
         status = specification->FindInNextProperties(match_, 0);
     }
     // A text the window shows in no field is passed over: the window could neither show nor replace it.
-    while (status == CSearchEngine::kFound && !actionWindow_->ShowsProperty(match_.GetPropertyId()))
+    while (status == CSearchEngine::kFound && !actionWindow_->ShowsFoundText(match_))
         status = specification->FindInNextProperties(match_, 0);
     specification->ClearSearchEngine();
     if (status != CSearchEngine::kFound) return false;

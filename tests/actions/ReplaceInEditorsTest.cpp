@@ -13,6 +13,7 @@
 #include "model/specs/ConditionRows.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/ExternalSpecifications.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/MailSpecification.h"
 #include "model/specs/ScriptSpecification.h"
@@ -228,6 +229,121 @@ TEST_F(ReplaceInEditorsTest, AnEditorsFindPassesOverPropertiesItsWindowDoesNotSh
         CText stored;
         EXPECT_EQ(specification.GetProperty(stored, c.unshown, 0), 0);
         EXPECT_TRUE(stored.Equal(unshownText)) << TextToString(stored).toStdString();
+        editor->CloseFrame();
+        FlushDeletes();
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// A stored text of an action and what it holds: a property (row 0 for a text without rows) and its bytes.
+struct StoredText {
+    int32_t property;
+    int32_t row;
+    const char* text;
+};
+
+// An editor's find covers what its window shows in the mode the action is in, in the fields that show it,
+// and its Replace All replaces exactly that, so that the window's save keeps every replacement: a read
+// shows its range in the edits of its counts and not the marks between them, a write to the temporary
+// file shows the file as a list entry and not its stored tag, a library's numbered grid shows numbers and
+// not the keywords stored with its parameters.
+TEST_F(ReplaceInEditorsTest, AnEditorsFindCoversTheTextsItsWindowShowsInTheActionsMode) {
+    using namespace file_property;
+    const char read = file_mode::kRead;
+    const char write = file_mode::kWrite;
+    const struct {
+        const char* action;  // of the sweep fixture
+        char fileMode;       // the mode a File action is given; 0 for another action
+        std::vector<StoredText> before;
+        const char* find;
+        const char* replacement;
+        int shown;
+        std::vector<StoredText> after;  // once the window has replaced all and saved
+    } cases[] = {
+        {"Write CRLF",
+         read,
+         {{kFileName, 0, "in.txt"}, {kAccess, 0, "%0.<@ARG n>"}},
+         "ARG n",
+         "ARG m",
+         1,
+         {{kAccess, 0, "%0.<@ARG m>"}}},
+        {"Write CRLF",
+         read,
+         {{kAccess, 0, "%$.-<@ARG n>"}},
+         "ARG n",
+         "ARG m",
+         1,
+         {{kAccess, 0, "%$.-<@ARG m>"}}},
+        {"Write CRLF",
+         read,
+         {{kAccess, 0, "%<@ARG n>.<@ARG n>"}},
+         "ARG n",
+         "ARG m",
+         2,
+         {{kAccess, 0, "%<@ARG m>.<@ARG m>"}}},
+        // the marks of a range are no field's text
+        {"Write CRLF",
+         read,
+         {{kFileName, 0, "in.txt"}, {kAccess, 0, "%5.$"}},
+         ".",
+         "!",
+         1,
+         {{kFileName, 0, "in!txt"}, {kAccess, 0, "%5.$"}}},
+        // a range its fields would store in another form: a replacement there would rewrite all of it
+        {"Write CRLF", read, {{kAccess, 0, "%<@ARG n>"}}, "ARG n", "ARG m", 0, {{kAccess, 0, "%<@ARG n>"}}},
+        {"Write CRLF",
+         write,
+         {{kFileName, 0, "<@TMPFILENAME>"}, {kAccess, 0, "<@TMPFILENAME>"}},
+         "TMPFILENAME",
+         "TMPNAME",
+         1,
+         {{kFileName, 0, "<@TMPFILENAME>"}, {kAccess, 0, "<@TMPNAME>"}}},
+        {"Library",
+         0,
+         {{external_property::kValue, 1, "<@ARG customer>"}},
+         "customer",
+         "client",
+         1,
+         {{external_property::kKeyword, 1, "customer"}, {external_property::kValue, 1, "<@ARG client>"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " mode " + std::string(1, c.fileMode ? c.fileMode : '-') + " " +
+                     c.find);
+        MessageBoxRecorder boxes;
+        CWinQueryDocument* owner = OpenCopy(nullptr);
+        ASSERT_NE(owner, nullptr);
+        CActionItem* item = ActionNamed(owner, c.action);
+        ASSERT_NE(item, nullptr);
+        TQuerySpecification& specification = *item->GetSpecification();
+        if (c.fileMode != 0) dynamic_cast<TFileQuerySpecification&>(specification).mode = c.fileMode;
+        for (const StoredText& stored : c.before)
+            ASSERT_EQ(specification.SetProperty(CText(stored.text), stored.property, stored.row), 0);
+        dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+        CActionWindow* editor = item->GetEditorWindow();
+        ASSERT_NE(editor, nullptr);
+        boxes.texts.clear();
+
+        CFindDialog finder;
+        finder.SetSearchScope(editor, nullptr, owner);
+        finder.OnInitDialog();
+        static_cast<QLineEdit*>(FindControl(&finder, kFindText))->setText(c.find);
+        static_cast<QAbstractButton*>(FindControl(&finder, kStartAtTop))->setChecked(true);
+        for (int step = 0; step <= c.shown; ++step) finder.OnFindNext();
+        EXPECT_EQ(boxes.texts, QStringList{QString("Finished searching for \"%1\".").arg(c.find)});
+
+        boxes.texts.clear();
+        CReplaceDialog replacer;
+        replacer.SetSearchScope(editor, nullptr, owner);
+        EXPECT_EQ(ReplaceAll(replacer, c.find, c.replacement, boxes), CountMessage(c.shown));
+        EXPECT_FALSE(boxes.texts.join('\n').contains("not replaced")) << boxes.texts.join('\n').toStdString();
+        editor->SaveAction();
+        for (const StoredText& stored : c.after) {
+            CText text;
+            EXPECT_EQ(specification.GetProperty(text, stored.property, stored.row), 0);
+            EXPECT_EQ(StoredBytes(text), QByteArrayView(stored.text)) << stored.property;
+        }
         editor->CloseFrame();
         FlushDeletes();
         owner->SetModified(false);
