@@ -528,7 +528,10 @@ uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
 }
 
 bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {
-    if (facts_.size() != 1 || facts_[0].hasEncoding || HandlerIn(facts_[0]) == nullptr) return false;
+    // A tag in its words has no record, but makes it no one read.
+    if (facts_.size() != 1 || tags_.WordsHoldTags(0) || facts_[0].hasEncoding ||
+        HandlerIn(facts_[0]) == nullptr)
+        return false;
     return std::find(std::begin(valueReaders), std::end(valueReaders), HandlerIn(facts_[0])) !=
            std::end(valueReaders);
 }

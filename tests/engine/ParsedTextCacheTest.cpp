@@ -98,12 +98,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     struct Expected {
         const char* operands[2];
     };
-    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, its @COL, /@IFEMPTY, @VAR, the @IFEMPTY
-    // inside it, its @COL, @VAR (the tags in a condition's words have no records, but where no closer ends
-    // its block: "/@IFEMPTY" closes none).
+    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, its @COL, /@IFEMPTY, @VAR, @VAR (the tags
+    // in a tag's words have no records, but where no closer ends its block: "/@IFEMPTY" closes none).
     const Expected expected[] = {{{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
                                  {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
-                                 {{nullptr}}, {{nullptr}},    {{nullptr}}, {{nullptr}}};
+                                 {{nullptr}}, {{nullptr}}};
     ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
     // The @IF's condition is one comparison of a plain read: kept as that alone, its read's tag a range of
     // the marked condition.
