@@ -220,9 +220,9 @@ std::string PageOf(Paragraph paragraph) {
     return page;
 }
 
-// Pages of conditions, of many tags and conditions, and of plain tags: each page's form is kept by a cache
-// whose bound is under three times the page (the form counts the page's own bytes once), and found again
-// without a parse.
+// Pages of conditions, of many tags and conditions, of plain tags and of calculations: each page's form is
+// kept by a cache whose bound is under three times the page (the form counts the page's own bytes once), and
+// found again without a parse.
 TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
     const struct {
         Paragraph paragraph;
@@ -245,6 +245,14 @@ TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
                     "> and <@VAR name ENCODING=URL> for <@VAR count>, @@name, <@COL 2>.</p>\n";
          },
          2.5},
+        // Calculations and arithmetic conditions, reads in the tags' words.
+        {[](const std::string& n, const std::string& a, const std::string& b) {
+             return "<p>Item " + n + ": <@CALC \"<@VAR " + a + "> * 2 + " + n + "\"> <@IF \"<@VAR " + a +
+                    "> * 2 > " + n + "\">above<@ELSE>below</@IF>, <@IF \"<@VAR " + b + "> - " + n +
+                    " >= 3 * " + n + "\">far<@ELSE>near</@IF>; <@CALC \"<@VAR " + b + "> - " + n +
+                    " * 3\"></p>\n";
+         },
+         2.9},
     };
     for (const auto& [paragraph, timesThePage] : cases) {
         const std::string page = PageOf(paragraph);
