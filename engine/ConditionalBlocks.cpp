@@ -285,11 +285,11 @@ bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, C
     uint64_t valueBytes = 0;
     std::string calculated;
     // Counted once calculated: a calculation left to the full evaluation is counted there.
-    if (!ReadCalculationValues(*calculations, calculation->firstRead, calculation->readCount, evaluator,
+    if (!ReadCalculationValues(*calculations, calculation->FirstRead(), calculation->readCount, evaluator,
                                values, valueBytes) ||
-        !evaluator.CalculateArithmetic(
-            std::span(calculations->steps).subspan(calculation->firstStep, calculation->stepCount),
-            std::span<const double>(values, calculation->readCount), calculation->precision, calculated) ||
+        !evaluator.CalculateArithmetic(calculations->StepsOf(*calculation),
+                                       std::span<const double>(values, calculation->readCount),
+                                       calculation->precision, calculated) ||
         (calculation->readCount != 0 && !CountWorkQuietly(valueBytes, calculation->readCount)))
         return false;
     result.Assign(calculated.data(), static_cast<uint32_t>(calculated.size()));
@@ -305,11 +305,10 @@ bool TEngineRequestContext::DecideParsedArithmetic(const CTagIterator& opener, c
     const TCalcEvaluator& evaluator = ComparisonEvaluator();
     double values[ParsedCalculations::kMostReads];
     uint64_t valueBytes = 0;
-    return ReadCalculationValues(*conditions, condition->firstRead, condition->readCount, evaluator, values,
+    return ReadCalculationValues(*conditions, condition->FirstRead(), condition->readCount, evaluator, values,
                                  valueBytes) &&
-           evaluator.DecideArithmetic(
-               std::span(conditions->steps).subspan(condition->firstStep, condition->stepCount),
-               std::span<const double>(values, condition->readCount), holds) &&
+           evaluator.DecideArithmetic(conditions->StepsOf(*condition),
+                                      std::span<const double>(values, condition->readCount), holds) &&
            (condition->readCount == 0 || CountWorkQuietly(valueBytes, condition->readCount));
 }
 

@@ -574,8 +574,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // reads' values put in as numbers. False, nothing counted, when the opener has none or a value is no
     // number (the condition is then built and evaluated in full).
     bool DecideParsedArithmetic(const CTagIterator& opener, const ParsedText* form, bool& holds);
-    // The numbers of readCount plain reads of calculations from firstRead on (a calculation's, read with its
-    // text), and the bytes of their values; false when a value is no number as a whole.
+    // The numbers of readCount plain reads of calculations from step firstRead on (a calculation's, read with
+    // its text), and the bytes of their values; false when a value is no number as a whole.
     bool ReadCalculationValues(const ParsedCalculations& calculations, size_t firstRead, size_t readCount,
                                const TCalcEvaluator& evaluator, double* values, uint64_t& valueBytes);
     // The parsed form of the text being expanded that tag reads, if any.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -106,8 +107,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         if (!operandForms || !outside) continue;
         if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
-        if (handler == calculator)
-            ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
+        if (handler == calculator && ReadCalculation(tag, valueReaders, *calculations, nameRanges)) {
+            facts.kind = Detail::kCalculation;
+            facts.detail = static_cast<uint32_t>(calculations->calculations.size() - 1);
+        }
         const bool isCondition = ReadOperands(tag, operands);
         if (operands.empty() || std::any_of(operands.begin(), operands.end(), [](const CText& operand) {
                 return operand.GetCharacterCount() > kLongestOperand;
@@ -137,21 +140,26 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
     std::unique_ptr<ParsedCalculations> calculations,
     const std::vector<std::pair<size_t, size_t>>& nameRanges) {
     if (calculations->calculations.empty()) return nullptr;
-    // One variable per name, however many reads read it.
+    // One variable per name, however many reads read it. The reads stand in the order of their ranges.
     std::string names;
     std::unordered_map<std::string_view, uint32_t> indexes;
     std::vector<std::pair<size_t, size_t>> variableRanges;
     const std::string_view readNames = calculations->names;
-    for (size_t read = 0; read < nameRanges.size(); ++read) {
-        const auto [start, count] = nameRanges[read];
-        if (count == 0) continue;
-        const std::string_view name = readNames.substr(start, count);
-        const auto [known, added] = indexes.try_emplace(name, static_cast<uint32_t>(variableRanges.size()));
-        if (added) {
-            variableRanges.emplace_back(names.size(), count);
-            names += name;
+    size_t read = 0;
+    for (const ParsedCalculations::Calculation& calculation : calculations->calculations) {
+        for (size_t step = calculation.FirstRead(); step < calculation.FirstRead() + calculation.readCount;
+             ++step) {
+            const auto [start, count] = nameRanges[read++];
+            if (count == 0) continue;
+            const std::string_view name = readNames.substr(start, count);
+            const auto [known, added] =
+                indexes.try_emplace(name, static_cast<uint32_t>(variableRanges.size()));
+            if (added) {
+                variableRanges.emplace_back(names.size(), count);
+                names += name;
+            }
+            calculations->steps[step] = std::bit_cast<TCalcEvaluator::ArithmeticStep>(known->second);
         }
-        calculations->reads[read] = known->second;
     }
     calculations->names = std::move(names);
     calculations->names.shrink_to_fit();  // before the references to it are made
@@ -160,7 +168,6 @@ std::unique_ptr<const ParsedCalculations> ParsedText::FinishCalculations(
             VariableReference::Of(std::string_view(calculations->names).substr(start, count), {}));
     calculations->calculations.shrink_to_fit();
     calculations->steps.shrink_to_fit();
-    calculations->reads.shrink_to_fit();
     return calculations;
 }
 
@@ -272,7 +279,7 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
             facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
             return;
         }
-        if (KeepArithmeticCondition(tagIndex, bytes, valueReaders, conditions, conditionNames)) {
+        if (KeepArithmeticCondition(bytes, valueReaders, conditions, conditionNames)) {
             facts.kind = Detail::kArithmetic;
             facts.detail = static_cast<uint32_t>(conditions.calculations.size() - 1);
             return;
@@ -367,34 +374,32 @@ void ParsedText::ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t
     }
 }
 
-void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
-                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
+bool ParsedText::ReadCalculation(const CTagIterator& tag, const MetaTagHandler (&valueReaders)[2],
+                                 ParsedCalculations& calculations,
                                  std::vector<std::pair<size_t, size_t>>& nameRanges) {
     // Read as the @CALC handler reads them.
     CText precision, expression;
-    if (tag.GetAttribute("PRECISION", 0, precision) && MayHoldTag(ViewOf(precision))) return;
+    if (tag.GetAttribute("PRECISION", 0, precision) && MayHoldTag(ViewOf(precision))) return false;
     tag.GetAttribute("EXPR", 1, expression);
     MarkCalcOperands(expression);
     const size_t firstStep = calculations.steps.size();
     std::vector<std::string_view> operands;
-    if (!TCalcEvaluator::ReadArithmetic(ViewOf(expression), calculations.steps, operands)) return;
-    KeepCalculation(index, operands, firstStep, TCalcEvaluator::ReadPrecision(ViewOf(precision)),
-                    valueReaders, calculations, nameRanges);
+    return TCalcEvaluator::ReadArithmetic(ViewOf(expression), calculations.steps, operands) &&
+           KeepCalculation(operands, firstStep, TCalcEvaluator::ReadPrecision(ViewOf(precision)),
+                           valueReaders, calculations, nameRanges);
 }
 
-bool ParsedText::KeepArithmeticCondition(uint32_t index, std::string_view condition,
-                                         const MetaTagHandler (&valueReaders)[2],
+bool ParsedText::KeepArithmeticCondition(std::string_view condition, const MetaTagHandler (&valueReaders)[2],
                                          ParsedCalculations& conditions,
                                          std::vector<std::pair<size_t, size_t>>& nameRanges) {
     const size_t firstStep = conditions.steps.size();
     std::vector<std::string_view> operands;
     return TCalcEvaluator::ReadArithmeticComparison(condition, conditions.steps, operands) &&
-           KeepCalculation(index, operands, firstStep, -1, valueReaders, conditions, nameRanges);
+           KeepCalculation(operands, firstStep, -1, valueReaders, conditions, nameRanges);
 }
 
-bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& operands, size_t firstStep,
-                                 int32_t precision, const MetaTagHandler (&valueReaders)[2],
-                                 ParsedCalculations& calculations,
+bool ParsedText::KeepCalculation(std::vector<std::string_view>& operands, size_t firstStep, int32_t precision,
+                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
                                  std::vector<std::pair<size_t, size_t>>& nameRanges) {
     std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
     // Each operand read must be one plain read, which gives its value without a handler. A variable's read
@@ -424,13 +429,12 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
         steps.resize(firstStep);
         return false;
     }
-    calculations.calculations.push_back({.tag = index,
-                                         .firstStep = static_cast<uint32_t>(firstStep),
-                                         .firstRead = static_cast<uint32_t>(calculations.reads.size()),
+    calculations.calculations.push_back({.firstStep = static_cast<uint32_t>(firstStep),
                                          .stepCount = static_cast<uint16_t>(steps.size() - firstStep),
                                          .readCount = static_cast<uint8_t>(reads.size()),
                                          .precision = static_cast<int8_t>(precision)});
-    calculations.reads.insert(calculations.reads.end(), reads.begin(), reads.end());
+    // A variable's read is its index once all the names are there (FinishCalculations).
+    for (const uint32_t read : reads) steps.push_back(std::bit_cast<TCalcEvaluator::ArithmeticStep>(read));
     for (const std::string_view name : names) {
         nameRanges.emplace_back(calculations.names.size(), name.size());
         calculations.names += name;
@@ -438,30 +442,24 @@ bool ParsedText::KeepCalculation(uint32_t index, std::vector<std::string_view>& 
     return true;
 }
 
-const ParsedCalculations::Calculation* ParsedCalculations::Of(size_t tag) const {
-    const auto found =
-        std::lower_bound(calculations.begin(), calculations.end(), tag,
-                         [](const Calculation& kept, size_t index) { return kept.tag < index; });
-    return found != calculations.end() && found->tag == tag ? &*found : nullptr;
-}
-
 const VariableReference* ParsedCalculations::VariableOf(size_t read, uint32_t& column) const {
-    const uint32_t kept = reads[read];
+    const auto kept = std::bit_cast<uint32_t>(steps[read]);
     column = (kept & kColumnRead) != 0 ? kept & ~kColumnRead : 0;
     return column != 0 ? nullptr : &variables[kept];
 }
 
 size_t ParsedCalculations::MemoryBytes() const {
     return sizeof(*this) + calculations.capacity() * sizeof(Calculation) +
-           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(uint32_t) +
+           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) +
            variables.capacity() * sizeof(VariableReference) + names.capacity();
 }
 
 const ParsedCalculations::Calculation* ParsedText::CalculationOf(
     const CTagIterator& tag, const ParsedCalculations*& calculations) const {
     calculations = calculations_.get();
-    if (calculations == nullptr || tag.ParsedForm() != &tags_) return nullptr;
-    return calculations->Of(static_cast<size_t>(tag.ParsedTagIndex()));
+    if (tag.ParsedForm() != &tags_) return nullptr;
+    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+    return facts.kind == Detail::kCalculation ? &calculations->calculations[facts.detail] : nullptr;
 }
 
 std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ReadComparisonOf(std::string_view condition,
@@ -531,7 +529,10 @@ uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
 }
 
 bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {
-    if (facts_.size() != 1 || facts_[0].hasEncoding || HandlerIn(facts_[0]) == nullptr) return false;
+    // A tag in its words has no record, but makes it no one read.
+    if (facts_.size() != 1 || tags_.WordsHoldTags(0) || facts_[0].hasEncoding ||
+        HandlerIn(facts_[0]) == nullptr)
+        return false;
     return std::find(std::begin(valueReaders), std::end(valueReaders), HandlerIn(facts_[0])) !=
            std::end(valueReaders);
 }

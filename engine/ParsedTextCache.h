@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,29 +51,32 @@ ConditionTest ConditionTestOf(const CTagIterator& tag);
 // text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
 // The conditions that compare two such expressions are kept the same way, apart (ReadArithmeticComparison).
 struct ParsedCalculations {
-    // A tag's calculation: its steps and reads, ranges of the vectors below.
+    // A tag's calculation, found by its tag's facts: its steps and then its reads, a range of steps.
     struct Calculation {
-        uint32_t tag = 0;
-        uint32_t firstStep = 0, firstRead = 0;
+        uint32_t firstStep = 0;
         uint16_t stepCount = 0;
         uint8_t readCount = 0;
         int8_t precision = -1;  // of a PRECISION without tags
+        size_t FirstRead() const { return firstStep + stepCount; }
     };
+    static_assert(sizeof(Calculation) == 8);
     // Most reads a calculation kept has.
     static constexpr size_t kMostReads = 16;
 
     // A read's value stands in an operand of its own, a "<@VAR name>" or "<@COL number>" tag: a read is the
-    // column (kColumnRead set), or else the index in variables of the variable.
+    // column (kColumnRead set), or else the index in variables of the variable, kept in the bytes of a step.
     static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
 
-    std::vector<Calculation> calculations;  // by tag
-    std::vector<TCalcEvaluator::ArithmeticStep> steps;
-    std::vector<uint32_t> reads;
-    std::vector<VariableReference> variables;  // one per name
-    std::string names;                         // the bytes the variables' names are ranges of
+    std::vector<Calculation> calculations;
+    std::vector<TCalcEvaluator::ArithmeticStep> steps;  // each calculation's, each followed by its reads
+    std::vector<VariableReference> variables;           // one per name
+    std::string names;                                  // the bytes the variables' names are ranges of
 
-    const Calculation* Of(size_t tag) const;
-    // The variable read (an index in reads) reads, or null with its column in column.
+    // The steps of calculation.
+    std::span<const TCalcEvaluator::ArithmeticStep> StepsOf(const Calculation& calculation) const {
+        return std::span(steps).subspan(calculation.firstStep, calculation.stepCount);
+    }
+    // The variable the read at step read reads, or null with its column in column.
     const VariableReference* VariableOf(size_t read, uint32_t& column) const;
     size_t MemoryBytes() const;
 };
@@ -221,21 +225,24 @@ class ParsedText {
         kVariable,
         kFixedOutput,
         kHiddenBlock,
-        kArithmetic
+        kArithmetic,
+        kCalculation
     };
     struct TagFacts {
         // The first of its operands, its comparison, its arithmetic condition, the column of a "<@COL
         // number>" tag (as PlainOperandRead::column), the index in plainVariables_ of the variable a "<@VAR
-        // name>" tag reads, the index of a fixed output, or the length of a hidden block with its tag.
+        // name>" tag reads, the index of a fixed output, the length of a hidden block with its tag, or the
+        // index of a @CALC's calculation.
         uint32_t detail = 0;
         uint16_t handler = 0;  // its index in handlers_
-        Detail kind : 3 = Detail::kNone;
+        Detail kind : 4 = Detail::kNone;
         uint8_t operandCount : 2 = 0;
         uint8_t hasEncoding : 1 = 0;
         uint8_t conditionalWithoutEncoding : 1 = 0;
         uint8_t debugBlock : 1 = 0;                              // a hidden block shown while debugging
         ConditionTest conditionTest : 2 = ConditionTest::kNone;  // of a conditional tag without an ENCODING
     };
+    static_assert(sizeof(TagFacts) == 8);
     MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
     static TagRoute RouteIn(const TagFacts& facts) {
         switch (facts.kind) {
@@ -363,28 +370,26 @@ class ParsedText {
     bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
                         ReadKind readKind, uint32_t readIndex, std::string_view tagBytes);
 
-    // Adds the calculation of the @CALC tag at index, the current tag of tag, to calculations when its
-    // expression is arithmetic on numbers and plain reads (of valueReaders, @VAR and @COL) and its PRECISION
-    // holds no tag. The reads' names are appended to calculations.names at the ranges added to nameRanges
-    // (empty for a column), to be made references once all the names are there.
-    static void ReadCalculation(uint32_t index, const CTagIterator& tag,
-                                const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
-                                std::vector<std::pair<size_t, size_t>>& nameRanges);
-    // Adds the calculation of the tag at index to calculations as ReadCalculation does, its steps read
-    // from firstStep on and its marked operands' texts in operands: false, nothing added, when a read is no
-    // plain read.
-    static bool KeepCalculation(uint32_t index, std::vector<std::string_view>& operands, size_t firstStep,
-                                int32_t precision, const MetaTagHandler (&valueReaders)[2],
+    // Adds the calculation of the @CALC tag tag's current tag to calculations when its expression is
+    // arithmetic on numbers and plain reads (of valueReaders, @VAR and @COL) and its PRECISION holds no tag;
+    // false, nothing added, otherwise. The reads' names are appended to calculations.names at the ranges
+    // added to nameRanges (empty for a column), to be made references once all the names are there.
+    static bool ReadCalculation(const CTagIterator& tag, const MetaTagHandler (&valueReaders)[2],
                                 ParsedCalculations& calculations,
+                                std::vector<std::pair<size_t, size_t>>& nameRanges);
+    // Adds a calculation to calculations as ReadCalculation does, its steps read from firstStep on and its
+    // marked operands' texts in operands: false, nothing added, when a read is no plain read.
+    static bool KeepCalculation(std::vector<std::string_view>& operands, size_t firstStep, int32_t precision,
+                                const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
                                 std::vector<std::pair<size_t, size_t>>& nameRanges);
     // Makes the reads' variable references once all the names of calculations are there.
     static std::unique_ptr<const ParsedCalculations> FinishCalculations(
         std::unique_ptr<ParsedCalculations> calculations,
         const std::vector<std::pair<size_t, size_t>>& nameRanges);
-    // Keeps the marked condition of the tag at index as an arithmetic condition; false when it is none.
-    bool KeepArithmeticCondition(uint32_t index, std::string_view condition,
-                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& conditions,
-                                 std::vector<std::pair<size_t, size_t>>& nameRanges);
+    // Keeps a marked condition as an arithmetic condition; false when it is none.
+    static bool KeepArithmeticCondition(std::string_view condition, const MetaTagHandler (&valueReaders)[2],
+                                        ParsedCalculations& conditions,
+                                        std::vector<std::pair<size_t, size_t>>& nameRanges);
 
     ParsedTags tags_;
     std::vector<TagFacts> facts_;                    // by tag
@@ -395,7 +400,7 @@ class ParsedText {
     std::vector<TCalcEvaluator::ParsedComparison> comparisons_;
     std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
-    std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
+    std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them, by detail
     std::unique_ptr<const ParsedCalculations> conditions_;    // the arithmetic conditions, by detail
     ParsedAssignments assignments_;
 };

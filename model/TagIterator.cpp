@@ -349,7 +349,7 @@ std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
                                                        const std::vector<int32_t>& conditionsKeepingTags) {
     // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
     // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does. The tags
-    // inside a condition tag count for the blocks as a scan meets them, but get no records.
+    // inside another tag count for the blocks as a scan meets them, but get no records.
     NestedTagEnds ends{text, length_, {}};
     SplitWords words;
     std::vector<FoundTag> found;
@@ -358,8 +358,8 @@ std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
     const auto tagStarts = static_cast<size_t>(std::count(text, text + length_, '@'));
     found.reserve(tagStarts);
     tags_.reserve(tagStarts);
-    int32_t conditionEnd = 0;  // of the last condition tag kept
-    size_t condition = 0;      // its index
+    int32_t holderEnd = 0;  // of the last tag kept whose words may hold tags without records
+    size_t holder = 0;      // its index
     for (uint32_t from = 0; from < length_;) {
         const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
@@ -379,8 +379,8 @@ std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
             tag.tagLength = words.tagLength;
             tag.role = BlockRoleOf(name, words.count);
         }
-        if (tag.position < conditionEnd) {
-            tags_[condition].wordsHoldTags = 1;
+        if (tag.position < holderEnd) {
+            tags_[holder].wordsHoldTags = 1;
             continue;
         }
         tag.kept = static_cast<uint32_t>(tags_.size());
@@ -390,10 +390,9 @@ std::vector<ParsedTags::FoundTag> ParsedTags::KeepTags(const char* text,
         if (!words.split) continue;
         kept.tagLength = words.tagLength;
         KeepWords(start, words.count, words.start, words.hasEquals, words.length);
-        if (ConditionalTagNumberOf(name) != 0 &&
-            !std::binary_search(conditionsKeepingTags.begin(), conditionsKeepingTags.end(), tag.position)) {
-            conditionEnd = tag.position + tag.tagLength;
-            condition = tag.kept;
+        if (!std::binary_search(conditionsKeepingTags.begin(), conditionsKeepingTags.end(), tag.position)) {
+            holderEnd = tag.position + tag.tagLength;
+            holder = tag.kept;
         }
     }
     return found;
@@ -800,9 +799,9 @@ bool CTagIterator::NextLeavingWords() {
                              ? nextRecord_
                              : 0;
     const size_t first = parsed_->FirstFrom(position_, after);
-    if (const int32_t conditionEnd = parsed_->EndOfConditionHolding(first, position_); conditionEnd > 0) {
-        // The form keeps no records of the tags in a condition's words: they are split from the text.
-        if (const char* start = FindTagStartBefore(textStart_ + position_, textStart_ + conditionEnd)) {
+    if (const int32_t holderEnd = parsed_->EndOfTagHolding(first, position_); holderEnd > 0) {
+        // The form keeps no records of the tags in another tag's words: they are split from the text.
+        if (const char* start = FindTagStartBefore(textStart_ + position_, textStart_ + holderEnd)) {
             if (!FindAndSplitTag(start)) return false;
             parsedIndex_ = -1;
             nextRecord_ = first;

@@ -70,11 +70,11 @@ class BodyCloserIndex {
     std::unordered_map<std::string, Marks> marks_;
 };
 
-// The parsed form of a text: every tag start with its words (but those inside a condition tag, which its
-// handler expands on its own, unless it opens a block without a closer), and where each conditional block's
-// opener finds its first else-branch tag and its closer, found in one pass over the text's bytes. It depends
-// on nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never changes
-// once parsed (scanners in several threads may read it at once).
+// The parsed form of a text: every tag start with its words (but those inside another tag's words, which
+// its handler expands on its own, unless it opens a block without a closer), and where each conditional
+// block's opener finds its first else-branch tag and its closer, found in one pass over the text's bytes. It
+// depends on nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never
+// changes once parsed (scanners in several threads may read it at once).
 class ParsedTags {
   public:
     ParsedTags(const char* text, uint32_t length);
@@ -99,6 +99,8 @@ class ParsedTags {
             index + 1 < tags_.size() ? tags_[index + 1].firstWord : static_cast<uint32_t>(words_.size());
         return static_cast<int32_t>(end - tags_[index].firstWord);
     }
+    // Whether tags start in the words of tag index, which then have no records of their own.
+    bool WordsHoldTags(size_t index) const { return tags_[index].wordsHoldTags != 0; }
     // BodyCloserIndex::FindCloser over the text parsed: its index of openers and closers is made at the
     // first question and kept with the form, so a text's bodies are found without indexing it per request.
     int32_t FindBodyCloser(const std::string& key, int32_t from) const;
@@ -122,7 +124,7 @@ class ParsedTags {
         int32_t position = 0;
         int32_t tagLength = 0;  // 0 for a tag that cannot be split, which ends every search that meets it
         uint32_t firstWord : 31 = 0;  // its words run up to the next tag's first
-        // A condition tag whose words hold tags, which have no records (see EndOfConditionHolding).
+        // A tag whose words hold tags, which have no records (see EndOfTagHolding).
         uint32_t wordsHoldTags : 1 = 0;
     };
     // A word as a range of its tag: offset 0 (the tag's first character, where no word starts) is word 0
@@ -195,11 +197,11 @@ class ParsedTags {
         return FoundPastNul(first, from);
     }
     size_t FoundPastNul(size_t first, int32_t from) const;
-    // The tags that start inside a condition tag (the @IF family, the words of which a handler expands on
-    // its own) have no records, but in an opener without a closer: a search from inside one scans its words.
-    // The end of the condition tag before first whose words hold position from and tags; 0 when from lies in
-    // none.
-    int32_t EndOfConditionHolding(size_t first, int32_t from) const {
+    // The tags that start inside another tag (whose words its handler expands on its own) have no records,
+    // but in an opener without a closer: a search from inside one (a tag its handler left to the scan) scans
+    // its words. The end of the tag before first whose words hold position from and tags; 0 when from lies
+    // in none.
+    int32_t EndOfTagHolding(size_t first, int32_t from) const {
         if (first == 0 || !tags_[first - 1].wordsHoldTags) return 0;
         const Tag& before = tags_[first - 1];
         const int32_t end = before.position + before.tagLength;
@@ -214,7 +216,7 @@ class ParsedTags {
         uint32_t kept = kNotKept;
     };
     static constexpr uint32_t kNotKept = UINT32_MAX;
-    // Parses the text into records, but of the tags in the words of condition tags other than those at the
+    // Parses the text into records, but of the tags in the words of tags other than the openers at the
     // positions conditionsKeepingTags gives (in order); answers every tag found.
     std::vector<FoundTag> KeepTags(const char* text, const std::vector<int32_t>& conditionsKeepingTags);
     // The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
@@ -455,7 +457,7 @@ class CTagIterator {
         blockAsked_ = {};
     }
     // The parsed form that gave the current tag and the tag's index in it; null and -1 when no parsed form
-    // gave it (none is read, or the tag lies in a condition's words, which the form keeps no records of).
+    // gave it (none is read, or the tag lies in another tag's words, which the form keeps no records of).
     const ParsedTags* ParsedForm() const { return parsedIndex_ >= 0 ? parsed_ : nullptr; }
     int32_t ParsedTagIndex() const { return parsed_ != nullptr ? parsedIndex_ : -1; }
 

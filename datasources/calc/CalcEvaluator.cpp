@@ -486,7 +486,7 @@ class TCalcEvaluator::ArithmeticReader {
                                           : op.symbol == Greater      ? ArithmeticStep::kGreater
                                           : op.symbol == GreaterEqual ? ArithmeticStep::kGreaterEqual
                                                                       : ArithmeticStep::kNumber;
-        return kind != ArithmeticStep::kNumber && Sum() && Emit({kind}, -1) && Take().kind == Kind::kEnd;
+        return kind != ArithmeticStep::kNumber && Sum() && EmitOperator(kind) && Take().kind == Kind::kEnd;
     }
 
   private:
@@ -546,9 +546,22 @@ class TCalcEvaluator::ArithmeticReader {
 
     bool Emit(ArithmeticStep step, int32_t pushed) {
         steps_.push_back(step);
+        smallNumberLast_ = false;
         stackDepth_ += pushed;
         maxStackDepth_ = std::max(maxStackDepth_, stackDepth_);
         return maxStackDepth_ <= static_cast<int32_t>(kArithmeticStackDepth);
+    }
+
+    // An operator of two values; when its right operand is the small number just pushed, the operator takes
+    // that number into its own step.
+    bool EmitOperator(ArithmeticStep::Kind kind) {
+        if (!smallNumberLast_) return Emit({kind}, -1);
+        const uint32_t number = steps_.back().operand;
+        steps_.pop_back();
+        const auto withNumber = static_cast<ArithmeticStep::Kind>(
+            kind < ArithmeticStep::kEqual ? kind - ArithmeticStep::kAdd + ArithmeticStep::kAddNumber
+                                          : kind - ArithmeticStep::kEqual + ArithmeticStep::kEqualNumber);
+        return Emit({withNumber, number}, -1);
     }
 
     // A number in its step when it is a small integer (not -0), else in the two steps after a kWideNumber.
@@ -557,7 +570,10 @@ class TCalcEvaluator::ArithmeticReader {
         if (number == std::trunc(number) && number >= -kSmallLimit && number < kSmallLimit &&
             !(number == 0 && std::signbit(number))) {
             const auto bits = static_cast<uint32_t>(static_cast<int32_t>(number));
-            return Emit({ArithmeticStep::kNumber, bits & ((1u << ArithmeticStep::kSmallNumberBits) - 1)}, 1);
+            const bool pushed =
+                Emit({ArithmeticStep::kNumber, bits & ((1u << ArithmeticStep::kSmallNumberBits) - 1)}, 1);
+            smallNumberLast_ = true;
+            return pushed;
         }
         const auto bytes = std::bit_cast<std::array<ArithmeticStep, 2>>(number);
         steps_.push_back({ArithmeticStep::kWideNumber});
@@ -568,7 +584,7 @@ class TCalcEvaluator::ArithmeticReader {
     bool Sum() {
         if (!Product()) return false;
         for (Token op = End; TakesSymbol(Plus, op) || TakesSymbol(Minus, op);)
-            if (!Product() || !Emit({op == Plus ? ArithmeticStep::kAdd : ArithmeticStep::kSubtract}, -1))
+            if (!Product() || !EmitOperator(op == Plus ? ArithmeticStep::kAdd : ArithmeticStep::kSubtract))
                 return false;
         return true;
     }
@@ -581,7 +597,7 @@ class TCalcEvaluator::ArithmeticReader {
                                               : op == Divide    ? ArithmeticStep::kDivide
                                               : op == Remainder ? ArithmeticStep::kRemainder
                                                                 : ArithmeticStep::kPower;
-            if (!Unary() || !Emit({kind}, -1)) return false;
+            if (!Unary() || !EmitOperator(kind)) return false;
         }
         return true;
     }
@@ -616,6 +632,7 @@ class TCalcEvaluator::ArithmeticReader {
     int32_t depth_ = 0;
     int32_t stackDepth_ = 0;
     int32_t maxStackDepth_ = 0;
+    bool smallNumberLast_ = false;  // the last step pushes a number held in it
 };
 
 bool TCalcEvaluator::ReadArithmetic(std::string_view expression, std::vector<ArithmeticStep>& steps,
@@ -646,16 +663,19 @@ bool TCalcEvaluator::ReadsAsNumber(std::string_view value, double& number) const
 bool TCalcEvaluator::RunArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
                                    double& result) const {
     if (!UsesDefaultNumberCharacters()) return false;
+    // Sign-extended from the step's width.
+    const auto numberOf = [](ArithmeticStep step) {
+        return static_cast<double>(
+            static_cast<int32_t>(step.operand << (32 - ArithmeticStep::kSmallNumberBits)) >>
+            (32 - ArithmeticStep::kSmallNumberBits));
+    };
     std::array<double, kArithmeticStackDepth> stack;
     size_t top = 0;  // values on the stack
     for (size_t at = 0; at < steps.size(); ++at) {
-        const ArithmeticStep step = steps[at];
+        ArithmeticStep step = steps[at];
         switch (step.kind) {
             case ArithmeticStep::kNumber:
-                // Sign-extended from the step's width.
-                stack[top++] = static_cast<double>(
-                    static_cast<int32_t>(step.operand << (32 - ArithmeticStep::kSmallNumberBits)) >>
-                    (32 - ArithmeticStep::kSmallNumberBits));
+                stack[top++] = numberOf(step);
                 continue;
             case ArithmeticStep::kWideNumber:
                 stack[top++] = std::bit_cast<double>(std::array{steps[at + 1], steps[at + 2]});
@@ -670,7 +690,16 @@ bool TCalcEvaluator::RunArithmetic(std::span<const ArithmeticStep> steps, std::s
             default:
                 break;
         }
-        const double right = stack[--top];
+        double right = 0;
+        if (step.kind >= ArithmeticStep::kAddNumber) {
+            right = numberOf(step);
+            step.kind = static_cast<ArithmeticStep::Kind>(
+                step.kind < ArithmeticStep::kEqualNumber
+                    ? step.kind - ArithmeticStep::kAddNumber + ArithmeticStep::kAdd
+                    : step.kind - ArithmeticStep::kEqualNumber + ArithmeticStep::kEqual);
+        } else {
+            right = stack[--top];
+        }
         double& value = stack[top - 1];
         switch (step.kind) {
             case ArithmeticStep::kAdd:

@@ -90,7 +90,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // them: a number or a read value pushed, or an operator applied to the values on top. Kept for every
     // calculation of a page, so packed: a number is held in its step when it is an integer of
     // kSmallNumberBits (the commonest), else in the two steps after a kWideNumber step, as the bytes of a
-    // double.
+    // double. An operator whose right operand is such a small integer holds it as its own (kAddNumber on).
     struct ArithmeticStep {
         enum Kind : uint8_t {
             kNumber,
@@ -109,12 +109,26 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
             kLess,
             kLessEqual,
             kGreater,
-            kGreaterEqual
+            kGreaterEqual,
+            // The operators from kAdd to kPower and from kEqual on, applied to the value on top and the
+            // step's own number.
+            kAddNumber,
+            kSubtractNumber,
+            kMultiplyNumber,
+            kDivideNumber,
+            kRemainderNumber,
+            kPowerNumber,
+            kEqualNumber,
+            kNotEqualNumber,
+            kLessNumber,
+            kLessEqualNumber,
+            kGreaterNumber,
+            kGreaterEqualNumber
         };
         static constexpr uint32_t kSmallNumberBits = 27;
         Kind kind : 5 = kNumber;
-        // Of kRead: the index of its marked operand in the reads; of kNumber: the number, in two's
-        // complement.
+        // Of kRead: the index of its marked operand in the reads; of kNumber and the operators with a
+        // number: the number, in two's complement.
         uint32_t operand : kSmallNumberBits = 0;
     };
     static_assert(sizeof(ArithmeticStep) == 4);

@@ -98,12 +98,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     struct Expected {
         const char* operands[2];
     };
-    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, its @COL, /@IFEMPTY, @VAR, the @IFEMPTY
-    // inside it, its @COL, @VAR (the tags in a condition's words have no records, but where no closer ends
-    // its block: "/@IFEMPTY" closes none).
+    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, its @COL, /@IFEMPTY, @VAR, @VAR (the tags
+    // in a tag's words have no records, but where no closer ends its block: "/@IFEMPTY" closes none).
     const Expected expected[] = {{{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
                                  {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
-                                 {{nullptr}}, {{nullptr}},    {{nullptr}}, {{nullptr}}};
+                                 {{nullptr}}, {{nullptr}}};
     ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
     // The @IF's condition is one comparison of a plain read: kept as that alone, its read's tag a range of
     // the marked condition.
@@ -221,9 +220,9 @@ std::string PageOf(Paragraph paragraph) {
     return page;
 }
 
-// Pages of conditions, of many tags and conditions, and of plain tags: each page's form is kept by a cache
-// whose bound is under three times the page (the form counts the page's own bytes once), and found again
-// without a parse.
+// Pages of conditions, of many tags and conditions, of plain tags and of calculations: each page's form is
+// kept by a cache whose bound is under three times the page (the form counts the page's own bytes once), and
+// found again without a parse.
 TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
     const struct {
         Paragraph paragraph;
@@ -246,6 +245,14 @@ TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
                     "> and <@VAR name ENCODING=URL> for <@VAR count>, @@name, <@COL 2>.</p>\n";
          },
          2.5},
+        // Calculations and arithmetic conditions, reads in the tags' words.
+        {[](const std::string& n, const std::string& a, const std::string& b) {
+             return "<p>Item " + n + ": <@CALC \"<@VAR " + a + "> * 2 + " + n + "\"> <@IF \"<@VAR " + a +
+                    "> * 2 > " + n + "\">above<@ELSE>below</@IF>, <@IF \"<@VAR " + b + "> - " + n +
+                    " >= 3 * " + n + "\">far<@ELSE>near</@IF>; <@CALC \"<@VAR " + b + "> - " + n +
+                    " * 3\"></p>\n";
+         },
+         2.9},
     };
     for (const auto& [paragraph, timesThePage] : cases) {
         const std::string page = PageOf(paragraph);

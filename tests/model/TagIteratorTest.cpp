@@ -498,6 +498,7 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
              "<@A x=<@B y=1> z><@T w w w w w w w w w w w w><@C>",
              "<@IF 1><@VAR \"x><@ELSE>",
              "<@IF \"<@VAR a> > 3\">x\n<@IFEQUAL \"<@IF <@B>>\" <@C <@D>>>y</@IF>",
+             "<@A \"<@B <@C>>\" <@D>>x @@e[<@F>] <@G '<@H'>>",
          })
         ExpectParsedFormAnswersAsFreshScans(text);
     // Words longer, and further into their tag, than the form's short records of words place.
@@ -551,7 +552,7 @@ TEST(CTagIterator, AParsedFormOfTheStartOfALongerBufferHoldsTheTagsOfItsOwnBytes
     }
 }
 
-TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInAConditionsWordsOnlyWhereNoBlockDecidesThem) {
+TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInATagsWordsOnlyWhereNoBlockDecidesThem) {
     // The tags a scan of the form finds, "*" marking those its records gave, and the records kept.
     const struct {
         const char* text;
@@ -562,10 +563,14 @@ TEST(CTagIterator, AParsedFormKeepsRecordsOfTheTagsInAConditionsWordsOnlyWhereNo
         {"<@IFEQUAL <@VAR <@ARG b>> 5>x</@IFEQUAL>", {"@IFEQUAL*", "@VAR", "@ARG", "/@IFEQUAL*"}, 2},
         {"<@IF 1><@ELSEIF \"<@A>\" <@IF 2>>x</@IF>", {"@IF*", "@ELSEIF*", "@A", "@IF", "/@IF*"}, 3},
         {"<@IF \"<@VAR a>\" TRUE=<@B> FALSE=c><@D>", {"@IF*", "@VAR", "@B", "@D*"}, 2},
-        // Another tag's words keep theirs: its handler may leave them to the scan.
-        {"<@VAR \"<@ARG a>\"><@IF <@C>></@IF>", {"@VAR*", "@ARG*", "@IF*", "@C", "/@IF*"}, 4},
-        // So do an opener's without a closer, which the scan goes on into: all but a closed condition's.
+        // Any other tag's words too: a scan its handler leaves them to splits them from the text.
+        {"<@VAR \"<@ARG a>\"><@IF <@C>></@IF>", {"@VAR*", "@ARG", "@IF*", "@C", "/@IF*"}, 3},
+        {"<@CALC \"<@VAR a> + 1\"> <@UPPER \"<@VAR <@ARG b>>\">@@c[<@D>]",
+         {"@CALC*", "@VAR", "@UPPER*", "@VAR", "@ARG", "@VAR*", "@D"},
+         3},
+        // But an opener's without a closer, which the scan goes on into: all but those in their own words.
         {"<@IF \"<@VAR a> > 3\">x\n<@IF \"<@VAR b>\">y", {"@IF*", "@VAR*", "@IF*", "@VAR*"}, 4},
+        {"<@IF <@VAR \"<@A>\">>x", {"@IF*", "@VAR*", "@A"}, 2},
         {"<@IFEMPTY \"<@IF <@A>>z</@IF>\" <@B>>", {"@IFEMPTY*", "@IF*", "@A", "/@IF*", "@B*"}, 4},
         {"<@IF <@A>>x<@IF <@B>>y</@IF>", {"@IF*", "@A*", "@IF*", "@B", "/@IF*"}, 4},
     };
