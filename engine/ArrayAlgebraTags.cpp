@@ -52,14 +52,9 @@ int32_t Columns(const Array& array) {
     return static_cast<int32_t>(array.GetColumns());
 }
 
-// Whether a result is only to be shown in body text, so that it is shown from where its cells are: an array
-// made only to be shown would share every cell it holds (a write to each cell's count, made and undone),
-// memory that outgrows the processor's caches as the rows grow.
-bool ShownInPlace(const int32_t* bodyText, const TEngineRequestContext& request) {
-    return *bodyText != 0 && !request.TakesGeneralPathsOnly();
-}
-
-// The referenced rows (columns 1..C) shown in body text as the array holding them would be.
+// The referenced rows (columns 1..C) shown in body text as the array holding them would be. An array made
+// only to be shown would share every cell it holds (a write to each cell's count, made and undone), memory
+// that outgrows the processor's caches as the rows grow.
 bool ShowRowsInPlace(TEngineRequestContext& request, CTagIterator& tag, const std::vector<ArrayRowRef>& rows,
                      int32_t columns, CText& output, uint8_t* htmlEncode) {
     return ShowCellsInPlace(

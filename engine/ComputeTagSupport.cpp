@@ -44,6 +44,10 @@ int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t co
     return answer;
 }
 
+bool ShownInPlace(const int32_t* bodyText, const TEngineRequestContext& request) {
+    return *bodyText != 0 && !request.TakesGeneralPathsOnly();
+}
+
 bool ShowCellsInPlace(TEngineRequestContext& request, CTagIterator& tag, uint32_t rows, uint32_t columns,
                       const std::function<std::string_view(uint32_t row, uint32_t column)>& cell,
                       CText& output, uint8_t* htmlEncode) {

@@ -37,6 +37,10 @@ CText CellText(const Array& array, int32_t row, int32_t column);
 int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t column, const char* bytes,
                   uint32_t length);
 
+// Whether a tag's new array is only to be shown in body text, so that it is shown from where its cells are
+// instead of being made (the general path, which tests hold the shortcuts to, makes it).
+bool ShownInPlace(const int32_t* bodyText, const TEngineRequestContext& request);
+
 // Rows x columns cells (from 1) that a new array would hold, shown in body text as that array would be, with
 // no array made: the cells count against the request's bound of array cells and the array's temporary name
 // is taken, as making the array would do. False after reporting -611 past the bound.

@@ -286,6 +286,19 @@ TEST_F(ExpansionPaths, ArraysShownInPlaceCountTheirCellsAsTheGeneralPathDoes) {
     }
 }
 
+// A pattern matched again is matched as it was compiled the first time, and only for the same text and
+// syntax: "a+" is one or more a in an extended pattern and the two characters in a basic one.
+TEST_F(ExpansionPaths, RegexesMatchedAgainGiveWhatTheGeneralPathGives) {
+    ExpectSameOutcomes(
+        {
+            "<@REGEX \"aa+b\" \"(a+)b\" TYPE=E CSUFFIX=,>|<@REGEX \"aa+b\" \"(a+)b\" TYPE=B CSUFFIX=,>|"
+            "<@REGEX \"aa+b\" \"(a+)b\" TYPE=E CSUFFIX=,>|<@REGEX \"a+b\" \"(a+)b\" TYPE=B CSUFFIX=,>",
+            "<@FOR STOP=3><@REGEX \"x<@CURROW>y\" \"x(<@CURROW>)\" TYPE=E CSUFFIX=,>;<@REGEX \"<@ARG q>\" "
+            "\"(.)\" TYPE=E></@FOR>|<@REGEX \"z\" \"(\" TYPE=E>|<@REGEX \"z\" \"(\" TYPE=E>",
+        },
+        kHostileState);
+}
+
 // A read that finds nothing still stamps the user reference of the default scope it reads: a later read
 // of it once the clock moved on stamps that reference again.
 TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
