@@ -52,6 +52,20 @@ int32_t Columns(const Array& array) {
     return static_cast<int32_t>(array.GetColumns());
 }
 
+// The referenced rows (columns 1..C) shown in body text as the array holding them would be. An array made
+// only to be shown would share every cell it holds (a write to each cell's count, made and undone), memory
+// that outgrows the processor's caches as the rows grow.
+bool ShowRowsInPlace(TEngineRequestContext& request, CTagIterator& tag, const std::vector<ArrayRowRef>& rows,
+                     int32_t columns, CText& output, uint8_t* htmlEncode) {
+    return ShowCellsInPlace(
+        request, tag, static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(columns),
+        [&rows](uint32_t row, uint32_t column) {
+            const ArrayRowRef& shown = rows[row - 1];
+            return shown.array->GetCell(shown.row, static_cast<int32_t>(column));
+        },
+        output, htmlEncode);
+}
+
 // A result holding the referenced rows (columns 0..C) after a copy of row 0 from header, when given.
 bool BuildFromRows(ResultArray& result, const std::vector<ArrayRowRef>& rows, int32_t columns,
                    const Array* header) {
@@ -80,6 +94,8 @@ bool SortArrayRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::vector<ArraySortKey> keys;
     if (ParseSortKeys(request, *source, Columns(*source), cols, keys, *evaluator, tagName) < 0) return false;
     const std::vector<ArrayRowRef> rows = OrderArrayRows(*source, keys, *evaluator, distinct);
+    if (distinct && ShownInPlace(bodyText, request))
+        return ShowRowsInPlace(request, tag, rows, Columns(*source), output, htmlEncode);
     ResultArray result(request, distinct && *bodyText != 0);
     if (!BuildFromRows(result, rows, Columns(*source), source)) return false;
     if (distinct) {
@@ -141,6 +157,8 @@ bool CombineArrays(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
         merged.insert(merged.end(), rows1.begin() + static_cast<std::ptrdiff_t>(i), rows1.end());
         merged.insert(merged.end(), rows2.begin() + static_cast<std::ptrdiff_t>(j), rows2.end());
     }
+    if (ShownInPlace(bodyText, request))
+        return ShowRowsInPlace(request, tag, merged, Columns(*first), output, htmlEncode);
     ResultArray result(request, *bodyText != 0);
     if (!BuildFromRows(result, merged, Columns(*first), merged.empty() ? nullptr : merged.front().array))
         return false;
@@ -310,7 +328,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     }
     RequestEvaluator evaluator(request);
     std::vector<CText> values;
-    std::vector<int32_t> kept;
+    std::vector<ArrayRowRef> kept;
     const CellTag cell = CellTagOf(*source, request);
     const bool direct = !request.TakesGeneralPathsOnly() && ReadsCellsDirectly(references, *source);
     std::string marked;
@@ -335,33 +353,23 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
             ExpandCalcExpression(request, value);
             holds = (*evaluator).Evaluate(value) == 0 && !(value == CText("0"));
         }
-        if (holds) kept.push_back(row);
+        if (holds) kept.push_back(ArrayRowRef{source, row, 0, nullptr, nullptr});
     }
-    const uint32_t rows = static_cast<uint32_t>(map ? values.size() : kept.size());
-    if (*bodyText != 0) {
-        // Shown in place, the result is rendered straight from the kept values or the source's kept rows:
-        // an array made only to be shown would write every kept cell once more and touch each source
-        // cell's count twice, memory that outgrows the processor's caches as the rows grow.
-        const uint32_t columns = map ? 1 : source->GetColumns();
-        if (!request.CountArrayCells(uint64_t{rows} * columns)) return false;
-        request.RenderCells(
-            tag, rows, columns,
-            [&](uint32_t row, uint32_t column) -> std::string_view {
-                if (map) return {Chars(values[row - 1]), values[row - 1].GetCharacterCount()};
-                return source->GetCell(kept[row - 1], static_cast<int32_t>(column));
+    if (ShownInPlace(bodyText, request)) {
+        if (!map) return ShowRowsInPlace(request, tag, kept, Columns(*source), output, htmlEncode);
+        return ShowCellsInPlace(
+            request, tag, static_cast<uint32_t>(values.size()), 1,
+            [&values](uint32_t row, uint32_t) {
+                return std::string_view(Chars(values[row - 1]), values[row - 1].GetCharacterCount());
             },
             output, htmlEncode);
-        return true;
     }
-    ResultArray result(request, false);
+    ResultArray result(request, *bodyText != 0);
     if (map) {
-        if (!result.Create(rows, 1)) return false;
+        if (!result.Create(static_cast<uint32_t>(values.size()), 1)) return false;
         for (size_t i = 0; i < values.size(); ++i) result.SetCell(static_cast<int32_t>(i) + 1, 1, values[i]);
-    } else {
-        if (!result.Create(rows, source->GetColumns())) return false;
-        result.CopyRow(0, *source, 0, 0, Columns(*source));
-        for (size_t i = 0; i < kept.size(); ++i)
-            result.CopyRow(static_cast<int32_t>(i) + 1, *source, kept[i], 0, Columns(*source));
+    } else if (!BuildFromRows(result, kept, Columns(*source), source)) {
+        return false;
     }
     result.Output(output, tag, htmlEncode, *bodyText);
     return true;
@@ -376,6 +384,13 @@ bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     const Array* source = AsArray(variable);
     if (source == nullptr) return ReportNotArray(request, "@TRANSPOSE", "ARRAY");
+    if (ShownInPlace(bodyText, request))
+        return ShowCellsInPlace(
+            request, tag, source->GetColumns(), source->GetRows(),
+            [source](uint32_t row, uint32_t column) {
+                return source->GetCell(static_cast<int32_t>(column), static_cast<int32_t>(row));
+            },
+            output, htmlEncode);
     ResultArray result(request, *bodyText != 0);
     if (!result.Create(source->GetColumns(), source->GetRows())) return false;
     for (int32_t row = 0; row <= static_cast<int32_t>(source->GetRows()); ++row)

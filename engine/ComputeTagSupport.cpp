@@ -44,6 +44,19 @@ int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t co
     return answer;
 }
 
+bool ShownInPlace(const int32_t* bodyText, const TEngineRequestContext& request) {
+    return *bodyText != 0 && !request.TakesGeneralPathsOnly();
+}
+
+bool ShowCellsInPlace(TEngineRequestContext& request, CTagIterator& tag, uint32_t rows, uint32_t columns,
+                      const std::function<std::string_view(uint32_t row, uint32_t column)>& cell,
+                      CText& output, uint8_t* htmlEncode) {
+    request.MakeTemporaryName();
+    if (!request.CountArrayCells(uint64_t{rows} * columns)) return false;
+    request.RenderCells(tag, rows, columns, cell, output, htmlEncode);
+    return true;
+}
+
 ResultArray::ResultArray(TEngineRequestContext& request, bool shownInPlace)
     : request_(request), shownInPlace_(shownInPlace), name_(request.MakeTemporaryName()) {}
 

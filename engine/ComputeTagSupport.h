@@ -3,6 +3,7 @@
 // they build in the local variable store and hand back as object references.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -35,6 +36,17 @@ CText CellText(const Array& array, int32_t row, int32_t column);
 // Writes one cell under the store's mutex; the store's answer.
 int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t column, const char* bytes,
                   uint32_t length);
+
+// Whether a tag's new array is only to be shown in body text, so that it is shown from where its cells are
+// instead of being made (the general path, which tests hold the shortcuts to, makes it).
+bool ShownInPlace(const int32_t* bodyText, const TEngineRequestContext& request);
+
+// Rows x columns cells (from 1) that a new array would hold, shown in body text as that array would be, with
+// no array made: the cells count against the request's bound of array cells and the array's temporary name
+// is taken, as making the array would do. False after reporting -611 past the bound.
+bool ShowCellsInPlace(TEngineRequestContext& request, CTagIterator& tag, uint32_t rows, uint32_t columns,
+                      const std::function<std::string_view(uint32_t row, uint32_t column)>& cell,
+                      CText& output, uint8_t* htmlEncode);
 
 // A new array of the request's local scope under a temporary name. One made only to be shown in body text
 // (shownInPlace) stays out of the store: it is rendered from where it is and let go, so showing it changes

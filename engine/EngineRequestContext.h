@@ -27,6 +27,7 @@
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
 
+class CPattern;
 class CTagIterator;
 class TDataSource;
 class TEngineServerState;
@@ -139,6 +140,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // read and evaluates every condition in full, so that a test can hold the shortcuts to what this gives.
     void TakeGeneralPathsOnly() { generalPathsOnly_ = true; }
     bool TakesGeneralPathsOnly() const { return generalPathsOnly_; }
+
+    // The pattern the request's last @REGEX compiled, with the text and syntax it was compiled from: a page
+    // that matches one pattern again and again (in a loop, in every paragraph) compiles it once. Only the
+    // last is kept, so that a request holds no more compiled patterns than one tag does.
+    struct KeptPattern {
+        std::string expression;
+        int32_t syntax = 0;
+        std::shared_ptr<const CPattern> pattern;
+    };
+    KeptPattern& LastPattern() { return lastPattern_; }
 
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -730,6 +741,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     std::optional<DebugModeStamp> debugModeStamp_;
     int32_t debugMode_ = 0;
     bool generalPathsOnly_ = false;
+    KeptPattern lastPattern_;
     // The server's texts (version, platform) fixed outputs showed, each read once a request, by its reader.
     std::vector<std::pair<void (*)(TEngineServerState&, CText&), CText>> serverTexts_;
 };

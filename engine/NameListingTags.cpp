@@ -31,16 +31,12 @@ bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
         }
     }
     const bool withKinds = kind == ArgumentKind::Combined;
-    // Shown in body text, the names are rendered from where they are, with no array made. The array would
-    // have taken a temporary name: it is taken all the same, so that later temporaries keep their names.
-    if (*bodyText != 0 && !request.TakesGeneralPathsOnly()) {
-        request.MakeTemporaryName();
-        request.RenderCells(
-            tag, static_cast<uint32_t>(names.size()), withKinds ? 2 : 1,
+    // Shown in body text, the names are rendered from where they are, with no array made.
+    if (*bodyText != 0 && !request.TakesGeneralPathsOnly())
+        return ShowCellsInPlace(
+            request, tag, static_cast<uint32_t>(names.size()), withKinds ? 2 : 1,
             [&](uint32_t row, uint32_t column) { return (column == 1 ? names : kinds)[row - 1]; }, output,
             htmlEncode);
-        return true;
-    }
     ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(names.size()), withKinds ? 2 : 1)) return false;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/ComputeTagSupport.h"
+#include "engine/EngineRequestContext.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
@@ -37,6 +39,21 @@ uint64_t MatchWorkSteps(size_t subjectBytes, const CPattern& pattern) {
     return 1 + uint64_t(std::min<unsigned __int128>(units / kMatchUnitsPerStep, UINT64_MAX - 1));
 }
 
+// The pattern compiled from expression: the request's last one when that was compiled from the same text and
+// syntax, else a new one, which the request keeps in its place.
+std::shared_ptr<const CPattern> CompiledPattern(std::string_view expression, const PatternOptions& options,
+                                                TEngineRequestContext& request) {
+    TEngineRequestContext::KeptPattern& kept = request.LastPattern();
+    const auto syntax = static_cast<int32_t>(options.syntax);
+    if (kept.pattern != nullptr && kept.syntax == syntax && kept.expression == expression &&
+        !request.TakesGeneralPathsOnly())
+        return kept.pattern;
+    kept.pattern.reset();
+    auto pattern = std::make_shared<const CPattern>(expression, options);
+    kept = {std::string(expression), syntax, pattern};
+    return pattern;
+}
+
 // "C" with an error record that says why the pattern was refused.
 bool RefusePattern(CText& output, TEngineRequestContext& request, const CPattern& pattern) {
     const std::string detail = "REGEX: " + pattern.Reason();
@@ -54,6 +71,28 @@ std::string MissingAttributes(bool hasExpression, bool hasString, bool hasType) 
         missing += word;
     }
     return missing.empty() ? missing : missing + ".";
+}
+
+// The array of rows x columns cells, given row by row, shown in place in body text and else made.
+bool ShowOrOutput(TEngineRequestContext& request, CTagIterator& tag, uint32_t rows, uint32_t columns,
+                  const std::vector<std::string>& cells, CText& output, uint8_t* htmlEncode,
+                  const int32_t* bodyText) {
+    const auto cell = [&](uint32_t row, uint32_t column) -> std::string_view {
+        return cells[(row - 1) * columns + column - 1];
+    };
+    if (ShownInPlace(bodyText, request))
+        return ShowCellsInPlace(request, tag, rows, columns, cell, output, htmlEncode);
+    ResultArray result(request, *bodyText != 0);
+    if (!result.Create(rows, columns)) return false;
+    for (uint32_t row = 1; row <= rows; ++row)
+        for (uint32_t column = 1; column <= columns; ++column) {
+            const std::string_view text = cell(row, column);
+            if (!result.SetCell(static_cast<int32_t>(row), static_cast<int32_t>(column), text.data(),
+                                static_cast<uint32_t>(text.size())))
+                return false;
+        }
+    result.Output(output, tag, htmlEncode, *bodyText);
+    return true;
 }
 
 bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
@@ -75,7 +114,8 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     }
     PatternOptions options;
     options.syntax = IsWord(type, "B") ? PatternSyntax::kBasic : PatternSyntax::kExtended;
-    const CPattern pattern(expressionBytes, options);
+    const std::shared_ptr<const CPattern> compiled = CompiledPattern(expressionBytes, options, request);
+    const CPattern& pattern = *compiled;
     // A pattern that does not compile answers "C" alone; one refused for what it asks of the matcher says
     // why.
     if (pattern.GetRefusal() == CPattern::Refusal::kInvalid) return Answer(output, "C");
@@ -89,22 +129,20 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     std::vector<PatternGroup> positions;
     // The whole text is the subject, a NUL in it included.
     if (!pattern.Match(subject, 0, subject.size(), positions)) return Answer(output, "M");
-    ResultArray result(request, *bodyText != 0);
-    if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
+    // A row a group: its text, its position from 1 (0 when it took no part) and its length. Groups 1..S come
+    // first, the whole match last.
+    std::vector<std::string> cells;
+    cells.reserve(3 * (groups + 1));
     for (size_t group = 0; group <= groups; ++group) {
-        // Groups 1..S come first, the whole match last.
         const PatternGroup& match = positions[(group + 1) % (groups + 1)];
-        const int32_t row = static_cast<int32_t>(group) + 1;
         const bool matched = match.start >= 0;
         const int32_t start = matched ? match.start : 0, length = matched ? match.end - match.start : 0;
-        const std::string position = std::to_string(matched ? start + 1 : 0), size = std::to_string(length);
-        if (!result.SetCell(row, 1, Chars(text) + start, static_cast<uint32_t>(length)) ||
-            !result.SetCell(row, 2, position.data(), static_cast<uint32_t>(position.size())) ||
-            !result.SetCell(row, 3, size.data(), static_cast<uint32_t>(size.size())))
-            return false;
+        cells.emplace_back(subject.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+        cells.push_back(std::to_string(matched ? start + 1 : 0));
+        cells.push_back(std::to_string(length));
     }
-    result.Output(output, tag, htmlEncode, *bodyText);
-    return true;
+    return ShowOrOutput(request, tag, static_cast<uint32_t>(groups + 1), 3, cells, output, htmlEncode,
+                        bodyText);
 }
 
 // The tokens between runs of delimiter characters; no empty tokens.
@@ -129,15 +167,11 @@ bool TokenizeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
     if (tag.GetAttribute("VALUE", 1, value)) ExpandBodyText(request, value);
     if (value.IsEmpty()) return true;
     ReadExpanded(tag, "CHARS", 2, delimiters, request);
-    const std::vector<std::string> tokens = SplitTokens(value, delimiters);
-    ResultArray result(request, *bodyText != 0);
-    if (!result.Create(1, tokens.empty() ? 1 : static_cast<uint32_t>(tokens.size()))) return false;
-    for (size_t i = 0; i < tokens.size(); ++i)
-        if (!result.SetCell(1, static_cast<int32_t>(i) + 1, tokens[i].data(),
-                            static_cast<uint32_t>(tokens[i].size())))
-            return false;
-    result.Output(output, tag, htmlEncode, *bodyText);
-    return true;
+    std::vector<std::string> tokens = SplitTokens(value, delimiters);
+    // Text of delimiters alone makes one empty cell.
+    if (tokens.empty()) tokens.emplace_back();
+    return ShowOrOutput(request, tag, 1, static_cast<uint32_t>(tokens.size()), tokens, output, htmlEncode,
+                        bodyText);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "bench/PrivateFolder.h"
 #include "datasources/calc/CalcServices.h"
@@ -34,6 +36,10 @@ inline std::string ReportArray(uint32_t rows) {
 // The five variables the paragraphs of the non-repeating page read, and their values.
 // Four rows of two cells (1, "person 1") to (4, "person 4"): the array a paragraph filters.
 inline constexpr char kSmallRows[] = "smallRows";
+// Rows 3 to 6 in the same form: the array the small one is joined with and intersected with.
+inline constexpr char kLaterRows[] = "laterRows";
+// Rows 2, 1, 2, 3 in the same form: rows written twice, as an array made of others may hold them.
+inline constexpr char kRepeatedRows[] = "repeatedRows";
 inline constexpr const char* kLevels[] = {"1000", "5000", "20000", "60000", "100000"};
 
 struct Server {
@@ -55,6 +61,8 @@ struct Server {
         }
         for (const uint32_t rows : kReportSizes) AddReportRows(rows);
         AddRows(kSmallRows, 4);
+        AddRows(kLaterRows, {3, 4, 5, 6});
+        AddRows(kRepeatedRows, {2, 1, 2, 3});
     }
     void AddReportRows(uint32_t rows) {
         std::unique_ptr<Variable> array;
@@ -68,11 +76,17 @@ struct Server {
                                         static_cast<uint32_t>(cells[column - 1].size()));
         }
     }
+    // Rows 1 to rows of an id and "person id".
     void AddRows(const char* name, uint32_t rows) {
+        std::vector<uint32_t> ids(rows);
+        std::iota(ids.begin(), ids.end(), 1);
+        AddRows(name, ids);
+    }
+    void AddRows(const char* name, const std::vector<uint32_t>& ids) {
         std::unique_ptr<Variable> array;
-        localStore.GetOrCreateArray(&array, name, "loc", rows, 2);
-        for (uint32_t row = 1; row <= rows; ++row) {
-            const std::string id = std::to_string(row), person = "person " + id;
+        localStore.GetOrCreateArray(&array, name, "loc", static_cast<uint32_t>(ids.size()), 2);
+        for (size_t row = 1; row <= ids.size(); ++row) {
+            const std::string id = std::to_string(ids[row - 1]), person = "person " + id;
             localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), 1, id.c_str(),
                                     static_cast<uint32_t>(id.size()));
             localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), 2, person.c_str(),

@@ -146,6 +146,33 @@ BENCHMARK(FilterArrayRows)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// The array algebra over the report arrays, shown in place: their rows without repeats, joined with and
+// intersected with themselves, transposed (four rows of 2,000 to 32,000 cells).
+void DistinctArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@DISTINCT ARRAY=" + ReportArray(rows) + ">").c_str()), rows);
+}
+void UnionArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@UNION " + ReportArray(rows) + " " + ReportArray(rows) + ">").c_str()), rows);
+}
+void IntersectArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@INTERSECT " + ReportArray(rows) + " " + ReportArray(rows) + ">").c_str()), rows);
+}
+void TransposeArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@TRANSPOSE ARRAY=" + ReportArray(rows) + ">").c_str()), rows);
+}
+void ReportSizes(benchmark::internal::Benchmark* family) {
+    for (const uint32_t rows : kReportSizes) family->Arg(rows);
+    family->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+BENCHMARK(DistinctArrayRows)->Apply(ReportSizes);
+BENCHMARK(UnionArrayRows)->Apply(ReportSizes);
+BENCHMARK(IntersectArrayRows)->Apply(ReportSizes);
+BENCHMARK(TransposeArrayRows)->Apply(ReportSizes);
+
 // @ARRAY of one row from a VALUE of 128 KB, 512 KB and 2 MB of three-byte cells ("ab,"): the cells of a
 // posted list.
 void ArrayFromValue(benchmark::State& state) {

@@ -142,6 +142,43 @@ std::string ArrayRowParagraph(size_t i) {
            Level(i) + ">><@POP stack> <@POP stack></p>\n";
 }
 
+// Array algebra shown in place: the repeated rows without their repeats, the small and later rows joined and
+// intersected, the small rows transposed and mapped to a text with i.
+std::string ArrayAlgebraParagraph(size_t i) {
+    const std::string rows = " RPREFIX=( RSUFFIX=) CSUFFIX=,>";
+    return "<p>" + std::to_string(i) + ": <@DISTINCT ARRAY=" + kRepeatedRows + rows + " <@UNION " +
+           kSmallRows + " " + kLaterRows + rows + " <@INTERSECT " + kSmallRows + " " + kLaterRows + rows +
+           " <@TRANSPOSE ARRAY=" + kSmallRows +
+           " RPREFIX=\"[\" RSUFFIX=\"]\" CSUFFIX=,> <@MAP ARRAY=" + kSmallRows + " VALUE=\"#2 at " +
+           std::to_string(i) + "\" CSUFFIX=,></p>\n";
+}
+
+// Arrays made from text: a two-row @ARRAY of i and a variable.
+std::string ArrayParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@ARRAY VALUE=\"" + std::to_string(i) + ",a;<@VAR " + Level(i) +
+           ">,b\" RPREFIX=( RSUFFIX=) CSUFFIX=,></p>\n";
+}
+
+// A regular expression's groups in a text with i, and a text with i and a variable split at commas.
+std::string RegexParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@REGEX EXPR=\"([a-z]+)-([0-9]+)\" STR=\"item-" + n +
+           "\" TYPE=E CSUFFIX=,> <@TOKENIZE VALUE=\"a " + n + ",b,<@VAR " + Level(i) +
+           ">\" CHARS=, CSUFFIX=;></p>\n";
+}
+
+// A loop of 1 to 4 passes, each showing its counter and a variable.
+std::string LoopParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@FOR START=1 STOP=" + std::to_string(i % 4 + 1) +
+           "><@CURROW>:<@VAR " + Level(i) + ">,</@FOR></p>\n";
+}
+
+// The request's arguments: one given, read three ways, and one not given.
+std::string ArgumentParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@ARG who>, <@SEARCHARG who>, <@POSTARG who>, <@ARG what" +
+           std::to_string(i % 7) + ">.</p>\n";
+}
+
 // A page of 1 or 4 MB of the paragraphs paragraph writes, kept under name.
 void ExpandParagraphPage(benchmark::State& state, const char* name, std::string (*paragraph)(size_t)) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
@@ -176,11 +213,21 @@ struct FamilyPage {
     std::string (*paragraph)(size_t);
 };
 constexpr FamilyPage kFamilyPages[] = {
-    {"ValueTestParagraphs", ValueTestParagraph}, {"DateParagraphs", DateParagraph},
-    {"FormatParagraphs", FormatParagraph},       {"LiteralParagraphs", LiteralParagraph},
-    {"RequestParagraphs", RequestParagraph},     {"ArrayRowParagraphs", ArrayRowParagraph},
-    {"ExitParagraphs", ExitParagraph},           {"DebugParagraphs", DebugParagraph},
-    {"CalcParagraphs", CalcParagraph},           {"AssignParagraphs", AssignParagraph},
+    {"ValueTestParagraphs", ValueTestParagraph},
+    {"DateParagraphs", DateParagraph},
+    {"FormatParagraphs", FormatParagraph},
+    {"LiteralParagraphs", LiteralParagraph},
+    {"RequestParagraphs", RequestParagraph},
+    {"ArrayRowParagraphs", ArrayRowParagraph},
+    {"ExitParagraphs", ExitParagraph},
+    {"DebugParagraphs", DebugParagraph},
+    {"CalcParagraphs", CalcParagraph},
+    {"AssignParagraphs", AssignParagraph},
+    {"ArrayAlgebraParagraphs", ArrayAlgebraParagraph},
+    {"ArrayParagraphs", ArrayParagraph},
+    {"RegexParagraphs", RegexParagraph},
+    {"LoopParagraphs", LoopParagraph},
+    {"ArgumentParagraphs", ArgumentParagraph},
 };
 
 const bool kFamilyPagesRegistered = [] {

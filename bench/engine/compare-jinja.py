@@ -20,6 +20,11 @@ Release build's engine_bench, and prints the ratio of the times for each page:
   local variables and show them (the template sets two variables). Where Jinja2 has no filter for a tag, its template calls the Python library function that
   does the same work.
 
+- array-algebra, arrays, regex, loops, arguments: the 1 MB pages of FamilyBench.cpp whose paragraphs show
+  arrays computed from small arrays (@DISTINCT, @UNION, @INTERSECT, @TRANSPOSE, @MAP), an @ARRAY made from
+  a value, a @REGEX match's groups and a @TOKENIZE split, a @FOR loop of one to four passes showing its
+  counter, and the request's arguments (@ARG, @SEARCHARG, @POSTARG);
+
 - exit: the 1 MB page whose paragraph i shows a variable while level1 (5000) is above i and else ends the page
   with an @EXIT in the chosen branch (the template stops the same with a flag in a namespace);
 - debug, debug-shown: the 1 MB page whose paragraphs hold a @DEBUG block, with debug mode off and forced on;
@@ -278,6 +283,66 @@ def array_row_paragraph_jinja(i):
             f'{{{{ stack.pop() }}}}</p>\n')
 
 
+ROWS_SHOWN = ' RPREFIX=( RSUFFIX=) CSUFFIX=,>'
+ROW_CELLS = '({{ id }},{{ person }},)'
+
+
+def array_algebra_paragraph(i):
+    """ArrayAlgebraParagraph of FamilyBench.cpp."""
+    return (f'<p>{i}: <@DISTINCT ARRAY=repeatedRows{ROWS_SHOWN} <@UNION smallRows laterRows{ROWS_SHOWN} '
+            f'<@INTERSECT smallRows laterRows{ROWS_SHOWN} <@TRANSPOSE ARRAY=smallRows RPREFIX="[" RSUFFIX="]" '
+            f'CSUFFIX=,> <@MAP ARRAY=smallRows VALUE="#2 at {i}" CSUFFIX=,></p>\n')
+
+
+def array_algebra_paragraph_jinja(i):
+    return (f'<p>{i}: {{% for id, person in repeated|unique|sort %}}{ROW_CELLS}{{% endfor %}} '
+            f'{{% for id, person in (small + later)|unique|sort %}}{ROW_CELLS}{{% endfor %}} '
+            f'{{% for id, person in small|select("in", later)|sort %}}{ROW_CELLS}{{% endfor %}} '
+            f'{{% for row in transpose(small) %}}[{{% for cell in row %}}{{{{ cell }}}},{{% endfor %}}]'
+            f'{{% endfor %}} {{% for id, person in small %}}{{{{ person }}}} at {i},{{% endfor %}}</p>\n')
+
+
+def array_paragraph(i):
+    """ArrayParagraph of FamilyBench.cpp."""
+    return f'<p>{i}: <@ARRAY VALUE="{i},a;<@VAR {level(i)}>,b"{ROWS_SHOWN}</p>\n'
+
+
+def array_paragraph_jinja(i):
+    return (f'<p>{i}: {{% for row in ("{i},a;" ~ {level(i)} ~ ",b").split(";") %}}('
+            f'{{% for cell in row.split(",") %}}{{{{ cell }}}},{{% endfor %}}){{% endfor %}}</p>\n')
+
+
+def regex_paragraph(i):
+    """RegexParagraph of FamilyBench.cpp."""
+    return (f'<p>{i}: <@REGEX EXPR="([a-z]+)-([0-9]+)" STR="item-{i}" TYPE=E CSUFFIX=,> '
+            f'<@TOKENIZE VALUE="a {i},b,<@VAR {level(i)}>" CHARS=, CSUFFIX=;></p>\n')
+
+
+def regex_paragraph_jinja(i):
+    return (f'<p>{i}: {{% for text, at, length in regex("([a-z]+)-([0-9]+)", "item-{i}") %}}{{{{ text }}}},'
+            f'{{{{ at }}}},{{{{ length }}}},{{% endfor %}} {{% for token in ("a {i},b," ~ {level(i)}).split(",") %}}'
+            f'{{{{ token }}}};{{% endfor %}}</p>\n')
+
+
+def loop_paragraph(i):
+    """LoopParagraph of FamilyBench.cpp."""
+    return f'<p>{i}: <@FOR START=1 STOP={i % 4 + 1}><@CURROW>:<@VAR {level(i)}>,</@FOR></p>\n'
+
+
+def loop_paragraph_jinja(i):
+    return f'<p>{i}: {{% for k in range(1, {i % 4 + 2}) %}}{{{{ k }}}}:{{{{ {level(i)} }}}},{{% endfor %}}</p>\n'
+
+
+def argument_paragraph(i):
+    """ArgumentParagraph of FamilyBench.cpp."""
+    return f'<p>{i}: <@ARG who>, <@SEARCHARG who>, <@POSTARG who>, <@ARG what{i % 7}>.</p>\n'
+
+
+def argument_paragraph_jinja(i):
+    return (f'<p>{i}: {{{{ search.who }}}}, {{{{ search.who }}}}, {{{{ post.get("who", "") }}}}, '
+            f'{{{{ search.get("what{i % 7}", "") }}}}.</p>\n')
+
+
 def exit_paragraph(i):
     return f'<p>{i}: <@IF "<@VAR level1> > {i}">kept <@VAR {level(i)}><@ELSE>stopped<@EXIT></@IF></p>\n'
 
@@ -345,6 +410,11 @@ SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_templat
            "array-rows": lambda: paragraphs_template(array_row_paragraph, array_row_paragraph_jinja),
            "calc-conditions": lambda: paragraphs_template(calc_paragraph, calc_paragraph_jinja),
            "assign": lambda: paragraphs_template(assign_paragraph, assign_paragraph_jinja),
+           "array-algebra": lambda: paragraphs_template(array_algebra_paragraph, array_algebra_paragraph_jinja),
+           "arrays": lambda: paragraphs_template(array_paragraph, array_paragraph_jinja),
+           "regex": lambda: paragraphs_template(regex_paragraph, regex_paragraph_jinja),
+           "loops": lambda: paragraphs_template(loop_paragraph, loop_paragraph_jinja),
+           "arguments": lambda: paragraphs_template(argument_paragraph, argument_paragraph_jinja),
            "exit": lambda: ("{% set state = namespace(running=true) %}" +
                             paragraphs_template(exit_paragraph, exit_paragraph_jinja)),
            "debug": lambda: paragraphs_template(debug_paragraph, debug_paragraph_jinja),
@@ -360,6 +430,13 @@ environment = jinja2.Environment(keep_trailing_newline=True,
 levels = {f"level{i}": level for i, level in enumerate(LEVELS)}
 report_rows = [(row, f"person {row}", row * 7 % 1000, "open" if row % 3 == 0 else "done")
                for row in range(1, 2001)]
+def regex_rows(pattern, text):
+    """The groups of the first match of pattern in text, then the whole match: text, position from 1, length."""
+    match = re.search(pattern, text)
+    order = list(range(1, len(match.groups()) + 1)) + [0]
+    return [(match.group(k), match.start(k) + 1, match.end(k) - match.start(k)) for k in order]
+
+
 def is_number(value):
     """1 when the text is a number (digits with an optional sign and decimal point), else 0."""
     return 1 if re.fullmatch(r"[-+]?(\d+\.?\d*|\.\d+)", str(value)) else 0
@@ -417,6 +494,15 @@ PAGES = {
     "array-rows": ("ExpandArrayRowParagraphs/1", dict(levels, stack=[])),
     "calc-conditions": ("ExpandCalcParagraphs/1", levels),
     "assign": ("ExpandAssignParagraphs/1", levels),
+    "array-algebra": ("ExpandArrayAlgebraParagraphs/1",
+                      {"small": [(row, f"person {row}") for row in range(1, 5)],
+                       "later": [(row, f"person {row}") for row in range(3, 7)],
+                       "repeated": [(row, f"person {row}") for row in (2, 1, 2, 3)],
+                       "transpose": lambda rows: list(zip(*rows))}),
+    "arrays": ("ExpandArrayParagraphs/1", levels),
+    "regex": ("ExpandRegexParagraphs/1", dict(levels, regex=regex_rows)),
+    "loops": ("ExpandLoopParagraphs/1", levels),
+    "arguments": ("ExpandArgumentParagraphs/1", {"search": {"who": "visitor"}, "post": {}}),
     "exit": ("ExpandExitParagraphs/1", levels),
     "debug": ("ExpandDebugParagraphs/1", dict(levels, name="Ann", debug=False)),
     "debug-shown": ("ExpandDebugParagraphsShown/1", dict(levels, name="Ann", debug=True)),

@@ -35,13 +35,15 @@ BENCH = os.environ.get("VESSA_ENGINE_BENCH", "build/release/bench/engine_bench")
 # the benchmarks of caches, fetches, scripts and parsed-form sizes are measured elsewhere.
 PAGES = [
     "ExpandNonRepeatingPage", "ExpandTagRichPage", "ExpandReportPage", "ExpandPage", "ExpandRows",
-    "MapArrayRows", "FilterArrayRows", "ArrayFromValue", "AssignVariables", "ShiftArrayRows",
+    "MapArrayRows", "FilterArrayRows", "DistinctArrayRows", "UnionArrayRows", "IntersectArrayRows",
+    "TransposeArrayRows", "ArrayFromValue", "AssignVariables", "ShiftArrayRows",
     "UnshiftArrayRows", "CalcTags", "ExpandElseIfChain",
     "ExpandNestedTags", "NestedTagBodies", "ExpandUnclosedOpeners/IF", "ExpandUnclosedOpeners/ROWS",
     "ExpandConditionParagraphs", "ExpandMixedParagraphs", "ExpandStringParagraphs",
     "ExpandValueTestParagraphs", "ExpandDateParagraphs", "ExpandFormatParagraphs",
     "ExpandLiteralParagraphs", "ExpandRequestParagraphs", "ExpandArrayRowParagraphs", "ExpandDebugParagraphs",
-    "ExpandDebugParagraphsShown",
+    "ExpandDebugParagraphsShown", "ExpandArrayAlgebraParagraphs", "ExpandArrayParagraphs", "ExpandRegexParagraphs",
+    "ExpandLoopParagraphs", "ExpandArgumentParagraphs",
 ]
 
 

@@ -164,8 +164,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a '*' a byte like any other). An empty text sorts first.
-    int32_t CompareValues(const CText& first, const CText& second) override;
-    int32_t CompareValues(std::string_view first, std::string_view second);
+    int32_t CompareValues(const CText& first, const CText& second);
+    int32_t CompareValues(std::string_view first, std::string_view second) override;
     // CompareValues where a value may come read by ReadWithDefaults (null: read now); under other number
     // characters both are read now. A trailing '*' of a value whose wildcard is false is a star.
     int32_t CompareValues(std::string_view first, const ReadValue* firstRead, bool firstWildcard,

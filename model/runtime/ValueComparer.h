@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-
-class CText;
+#include <string_view>
 
 // Compares two values as the CALC evaluator of a request does: -1, 0 or 1, as numbers when both read
 // completely as numbers (with the request's decimal, currency and thousands characters), else as texts.
@@ -10,5 +9,5 @@ class IValueComparer {
   public:
     virtual ~IValueComparer() = default;
 
-    virtual int32_t CompareValues(const CText& a, const CText& b) = 0;
+    virtual int32_t CompareValues(std::string_view a, std::string_view b) = 0;
 };

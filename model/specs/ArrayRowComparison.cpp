@@ -58,10 +58,7 @@ int32_t CompareCellNoCase(const ArrayCell& a, const ArrayCell& b) {
 }
 
 int32_t CompareCellValues(IValueComparer& evaluator, const ArrayCell& a, const ArrayCell& b) {
-    CText x, y;
-    x.Assign(a.text, a.length);
-    y.Assign(b.text, b.length);
-    return evaluator.CompareValues(x, y);
+    return evaluator.CompareValues({a.text, a.length}, {b.text, b.length});
 }
 
 bool CompareArrayRowsLess(const ArrayRowRef& a, const ArrayRowRef& b) {

@@ -270,6 +270,35 @@ TEST_F(ExpansionPaths, ArraysShownByTheirTagsGiveWhatTheGeneralPathGives) {
         kHostileState);
 }
 
+// Arrays shown in place count their cells against the request's bound of array cells as the arrays made on
+// the general path do: past the bound, both report the same error and show nothing.
+TEST_F(ExpansionPaths, ArraysShownInPlaceCountTheirCellsAsTheGeneralPathDoes) {
+    const std::string array = "<@ASSIGN t \"<@ARRAY VALUE='1,a;2,b;2,b;3,c'>\">";
+    const std::vector<std::string> pages = {
+        "<@ARGNAMES CSUFFIX=,>|<@SEARCHARGNAMES>|<@POSTARGNAMES>",
+        array +
+            "<@DISTINCT t>|<@UNION t t>|<@INTERSECT t t>|<@TRANSPOSE t>|<@FILTER t \"#1 > 1\">|"
+            "<@MAP t \"#2\">",
+    };
+    for (const uint64_t cells : {9u, 12u, 20u, 40u}) {
+        SCOPED_TRACE(cells);
+        ExpectSameOutcomes(pages, kHostileState, {.requestArrayCells = cells});
+    }
+}
+
+// A pattern matched again is matched as it was compiled the first time, and only for the same text and
+// syntax: "a+" is one or more a in an extended pattern and the two characters in a basic one.
+TEST_F(ExpansionPaths, RegexesMatchedAgainGiveWhatTheGeneralPathGives) {
+    ExpectSameOutcomes(
+        {
+            "<@REGEX \"aa+b\" \"(a+)b\" TYPE=E CSUFFIX=,>|<@REGEX \"aa+b\" \"(a+)b\" TYPE=B CSUFFIX=,>|"
+            "<@REGEX \"aa+b\" \"(a+)b\" TYPE=E CSUFFIX=,>|<@REGEX \"a+b\" \"(a+)b\" TYPE=B CSUFFIX=,>",
+            "<@FOR STOP=3><@REGEX \"x<@CURROW>y\" \"x(<@CURROW>)\" TYPE=E CSUFFIX=,>;<@REGEX \"<@ARG q>\" "
+            "\"(.)\" TYPE=E></@FOR>|<@REGEX \"z\" \"(\" TYPE=E>|<@REGEX \"z\" \"(\" TYPE=E>",
+        },
+        kHostileState);
+}
+
 // A read that finds nothing still stamps the user reference of the default scope it reads: a later read
 // of it once the clock moved on stamps that reference again.
 TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FlowSpecsTestSupport.h"
@@ -11,8 +12,9 @@ namespace {
 
 class ServicesComparer : public IValueComparer {
   public:
-    int32_t CompareValues(const CText& a, const CText& b) override {
-        return services.CompareValues(a, false, b, false);
+    int32_t CompareValues(std::string_view a, std::string_view b) override {
+        return services.CompareValues(CText(std::string(a).c_str()), false, CText(std::string(b).c_str()),
+                                      false);
     }
     FakeCalcServices services;
 };
