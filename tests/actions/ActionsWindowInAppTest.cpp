@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 #include "shell/AppTestSupport.h"
 
@@ -205,6 +206,7 @@ TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
     tree.SelectOnly(tree.RootNode()->child(0));
     ASSERT_TRUE(tree.RenameSelected("Greeting"));
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
 
     TQueryDocument reopened;
     ASSERT_EQ(ReadDocument(reopened, ReadFileBytes(path)), 0);
@@ -226,6 +228,7 @@ TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
     tree.ExpandSubtree(tree.RootNode(), true);
     document->SetModified(true);
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
     const Bytes saved = ReadFileBytes(path);
     QStringList names;
     for (QTreeWidgetItemIterator it(tree.RootNode()->child(0)); *it != nullptr; ++it) names << (*it)->text(0);
@@ -238,6 +241,7 @@ TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
         ASSERT_EQ(tree.FindNodeByName(name), nullptr) << name.toStdString();
         ASSERT_TRUE(tree.Undo());
         ASSERT_TRUE(document->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         EXPECT_TRUE(ReadFileBytes(path) == saved) << name.toStdString();
     }
     EXPECT_TRUE(boxes.texts.isEmpty());

@@ -2,6 +2,7 @@
 // editor offers the check-out and the keystroke goes on only once the file is checked out.
 
 #include "SourceControlTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "editors/EditorWindows.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
@@ -250,6 +251,7 @@ TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCa
     ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);
     Type(document, QStringLiteral("x"));
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(commands.CheckInFiles({page}, nullptr, false, true), 1);
     EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_EQ(Git(remote_, {"show", "main:index.htm"}), "xfrom elsewhere");
