@@ -3,9 +3,8 @@
 // Saves write their files off the UI thread. These helpers wait for a document's writes to end, and hold
 // every write before it starts until the test lets it go, so that a test can act while a write is under way.
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "EventWaits.h"
@@ -22,14 +21,15 @@
     return ProcessEventsUntil([] { return !CFileWrites::AnyBusy(); });
 }
 
-// While it lives every write waits before it starts until Release (or the limit, which fails the test).
+// While it lives every write waits before it starts until Release (or the limit, which fails the test). What
+// the held writes wait on is shared with them, so a write still waking up may outlive this object.
 class HeldWrites {
   public:
     HeldWrites() {
-        CFileWrites::HoldWritesWith([this] {
-            std::unique_lock lock(mutex_);
-            ++held_;
-            EXPECT_TRUE(released_.wait_for(lock, kWorkWaitLimit, [this] { return open_; }))
+        CFileWrites::HoldWritesWith([gate = gate_] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->held;
+            EXPECT_TRUE(gate->released.wait_for(lock, kWorkWaitLimit, [&] { return gate->open; }))
                 << "a write was held past the limit";
         });
     }
@@ -39,22 +39,25 @@ class HeldWrites {
     }
     // The number of writes that have reached the hold.
     int Held() {
-        std::lock_guard lock(mutex_);
-        return held_;
+        std::lock_guard lock(gate_->mutex);
+        return gate_->held;
     }
-    // Waits, running the events, until a write waits at the hold.
+    // Waits, running the events, until that many writes have reached the hold.
     [[nodiscard]] bool AwaitWrite(int count = 1) {
         return ProcessEventsUntil([&] { return Held() >= count; });
     }
     void Release() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        released_.notify_all();
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = true;
+        gate_->released.notify_all();
     }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    int held_ = 0;
-    bool open_ = false;
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        int held = 0;
+        bool open = false;
+    };
+    const std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
