@@ -235,6 +235,8 @@ TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
     ASSERT_GT(names.size(), 3);
     MessageBoxRecorder boxes;
     for (const QString& name : names) {
+        // The save handed the document's tree to its write: the tree goes back first, as it was saved.
+        ASSERT_TRUE(window_->UpdateDocumentFromTree());
         window_->ReloadTree();  // as read: no action knows the sibling before it yet
         tree.SelectOnly(tree.FindNodeByName(name));
         tree.DeleteWithoutQuestion();  // what Ctrl+Delete does
