@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "foundation/StringCatalogue.h"
 #include "model/ActionTree.h"
@@ -294,6 +295,27 @@ int16_t TQueryDocument::WriteDocumentItems(TDiskFile* file, uint32_t& position, 
     status.Note(WriteTextItem(*file, FourCC("titl"), position, *map, title_));
     status.Note(WriteTextItem(*file, FourCC("vers"), position, *map, versionText_));
     return status.Get();
+}
+
+std::unique_ptr<TQueryDocument> TQueryDocument::TakeForWriting() {
+    auto taken = std::make_unique<TQueryDocument>();
+    CText TQueryDocument::*texts[] = {
+        &TQueryDocument::dataSourceName_, &TQueryDocument::host_,           &TQueryDocument::database_,
+        &TQueryDocument::user_,           &TQueryDocument::password_,       &TQueryDocument::dbms_,
+        &TQueryDocument::dbmsUser_,       &TQueryDocument::dbmsPassword_,   &TQueryDocument::databaseUser_,
+        &TQueryDocument::databasePassword_, &TQueryDocument::form_,         &TQueryDocument::astSignature_,
+        &TQueryDocument::comment_,        &TQueryDocument::author_,         &TQueryDocument::title_,
+        &TQueryDocument::versionText_};
+    for (const auto text : texts) taken.get()->*text = this->*text;
+    taken->formatVersion_ = formatVersion_;
+    taken->sizeEstimate_ = sizeEstimate_;
+    taken->hostType_ = hostType_;
+    taken->debug_ = debug_;
+    taken->runOnly_ = runOnly_;
+    taken->root_ = std::exchange(root_, nullptr);
+    for (ActionTreeNode* node = taken->root_; node != nullptr; node = NextSpecificationInTree(node, taken->root_))
+        if (node->specification != nullptr) node->specification->SetDocument(taken.get());
+    return taken;
 }
 
 int16_t TQueryDocument::SaveApplicationFile(const CText& path, bool runOnly) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -49,6 +50,10 @@ class TQueryDocument {
     const CText& GetReadFaultAction() const { return readFaultAction_; }
     // The actions the structure check refused in the last read.
     const std::vector<TreeRefusal>& GetTreeRefusals() const { return treeRefusals_; }
+
+    // A document with the same items that takes over this one's action tree, leaving this one without a
+    // tree: what a save writes on another thread while this document goes on being edited.
+    std::unique_ptr<TQueryDocument> TakeForWriting();
 
     // Saves to path through a temporary file in the same folder, put in place only when every write
     // succeeded: a failed save leaves the old file as it was.

@@ -9,15 +9,14 @@
 #include "platform/resources/FrameworkIds.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 using namespace FrameworkIds;
 
 Document::Document() {
     OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(QString()); });
-    OnCommand(ID_FILE_CLOSE, [this] {
-        if (SaveModified()) OnCloseDocument();
-    });
+    OnCommand(ID_FILE_CLOSE, [this] { CloseAfterWrites(); });
 }
 
 Document::~Document() {
@@ -38,6 +37,27 @@ void Document::SetTitle(const QString& title) {
 
 void Document::SetModifiedFlag(bool modified) {
     modified_ = modified;
+    if (modified) ++modifications_;
+}
+
+// A write under way is waited for before the question, which then knows whether it succeeded; a save the
+// question starts is waited for before the window closes, and a failed one keeps it open.
+void Document::CloseAfterWrites() {
+    const QPointer<Document> open(this);
+    if (IsWriting()) {
+        AfterWrites([open] {
+            if (open != nullptr) open->CloseAfterWrites();
+        });
+        return;
+    }
+    if (!SaveModified() || open == nullptr) return;
+    if (!IsWriting()) {
+        OnCloseDocument();
+        return;
+    }
+    AfterWrites([open] {
+        if (open != nullptr && !open->IsModified()) open->CloseAfterWrites();
+    });
 }
 
 void Document::AddView(View* view) {

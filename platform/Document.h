@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class DocTemplate;
 class MdiChildFrame;
@@ -26,6 +27,9 @@ class Document : public QObject, public CommandTarget {
     virtual void SetTitle(const QString& title);
     bool IsModified() const { return modified_; }
     virtual void SetModifiedFlag(bool modified = true);
+    // Counts the times the document was marked modified, so that a save can tell whether an edit came
+    // while its file was written.
+    uint64_t ModificationCount() const { return modifications_; }
 
     const QList<View*>& Views() const { return views_; }
     void AddView(View* view);
@@ -53,6 +57,12 @@ class Document : public QObject, public CommandTarget {
     // Saves to the path, or asks for one when it is empty; the document takes the new path when replace.
     virtual bool DoSave(const QString& path, bool replace = true);
 
+    // Whether a write of the document's file runs or waits off the UI thread.
+    virtual bool IsWriting() const { return false; }
+    // Runs next on the UI thread once no write of the document's file runs or waits (at once when none
+    // does); dropped when the document goes first.
+    virtual void AfterWrites(std::function<void()> next) { next(); }
+
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
   protected:
@@ -64,11 +74,14 @@ class Document : public QObject, public CommandTarget {
   private:
     friend class DocTemplate;
     void UpdateFrameTitles();
+    // The Close command: asks to save, and closes once the file is written.
+    void CloseAfterWrites();
 
     DocTemplate* template_ = nullptr;
     QString pathName_;
     QString title_;
     bool modified_ = false;
+    uint64_t modifications_ = 0;
     QList<View*> views_;
 };
 

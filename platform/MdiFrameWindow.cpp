@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -255,9 +256,27 @@ bool MdiFrameWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
     return application && application->OnCmdMsg(id, pass, ui);
 }
 
+// Leaving waits for the files being written, before the questions (a write may fail) and after them (a save
+// they started), and is tried again once those are through.
 bool MdiFrameWindow::CanClose() {
     Application* application = Application::Instance();
-    return !application || application->SaveAllModified();
+    if (!application) return true;
+    if (CloseAfterWrites(*application)) return false;
+    return application->SaveAllModified() && !CloseAfterWrites(*application);
+}
+
+bool MdiFrameWindow::CloseAfterWrites(Application& application) {
+    QList<QPointer<Document>> writing;
+    for (DocTemplate* docTemplate : application.DocTemplates())
+        for (Document* document : docTemplate->Documents())
+            if (document->IsWriting()) writing.append(document);
+    if (writing.isEmpty()) return false;
+    auto left = std::make_shared<qsizetype>(writing.size());
+    for (const QPointer<Document>& document : writing)
+        document->AfterWrites([frame = QPointer<MdiFrameWindow>(this), left] {
+            if (--*left == 0 && frame != nullptr) frame->close();
+        });
+    return true;
 }
 
 bool MdiFrameWindow::RefusesCloseNow() const {

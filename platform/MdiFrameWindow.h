@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+class Application;
 class FloatingBar;
 class MdiChildFrame;
 class QDockWidget;
@@ -72,6 +73,8 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
     void closeEvent(QCloseEvent* event) override;
     // Asked before the window closes; by default every modified document is offered for saving.
     virtual bool CanClose();
+    // True, with the close asked again once they are through, while some document's file is written.
+    bool CloseAfterWrites(Application& application);
 
   private:
     // A close asked for while the window asks whether it may close, or while any question, dialog or menu

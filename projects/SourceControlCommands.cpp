@@ -24,6 +24,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <memory>
+#include <vector>
 
 using namespace scc;
 
@@ -241,6 +243,7 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
         for (const QPointer<CVessaDocument>& document :
              QList<QPointer<CVessaDocument>>(open.begin(), open.end()))
             if (document != nullptr && document->IsModified() && !document->DoFileSave()) return 1;
+        if (CheckInAfterWrites(open, files, selection, prompt, reload)) return 1;
     }
     RefreshProjectSourceStatus();
     if (files.isEmpty()) {
@@ -272,6 +275,27 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
         view->RememberFileStatus();
     AfterSourceControlCommand(files, reload);
     return 1;
+}
+
+// The check-in goes on once the files being written are in place; a write that failed (its window still
+// modified) ends it.
+bool CSourceControlCommands::CheckInAfterWrites(const QList<CVessaDocument*>& documents, const QStringList& files,
+                                                const int32_t* selection, bool prompt, bool reload) {
+    QList<QPointer<CVessaDocument>> writing;
+    for (CVessaDocument* document : documents)
+        if (document->IsWriting()) writing.append(document);
+    if (writing.isEmpty()) return false;
+    auto left = std::make_shared<qsizetype>(writing.size());
+    std::shared_ptr<std::vector<int32_t>> chosen;
+    if (selection != nullptr) chosen = std::make_shared<std::vector<int32_t>>(selection, selection + files.size());
+    for (const QPointer<CVessaDocument>& document : writing)
+        document->AfterWrites([this, frame = QPointer<QWidget>(frame_), writing, left, chosen, files, prompt, reload] {
+            if (--*left > 0 || frame == nullptr) return;
+            for (const QPointer<CVessaDocument>& written : writing)
+                if (written == nullptr || written->IsModified()) return;
+            RunFileCommand(FileCommand::CheckIn, files, chosen ? chosen->data() : nullptr, prompt, reload);
+        });
+    return true;
 }
 
 int CSourceControlCommands::GetLatestFiles(const QStringList& files, int32_t* selection, bool prompt,

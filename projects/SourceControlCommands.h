@@ -2,6 +2,7 @@
 
 #include "platform/CommandTarget.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CProjectView;
+class CVessaDocument;
 class CSourceControl;
 class QWidget;
 
@@ -55,6 +57,9 @@ class CSourceControlCommands : public CommandTarget {
     enum class FileCommand { Get, CheckOut, CheckIn, UndoCheckOut };
     int RunFileCommand(FileCommand command, const QStringList& files, int32_t* selection, bool prompt,
                        bool reload);
+    // True, with the check-in asked again once they are through, while some of the documents are written.
+    bool CheckInAfterWrites(const QList<CVessaDocument*>& documents, const QStringList& files,
+                            const int32_t* selection, bool prompt, bool reload);
     void RunMenuCommand(int index);
     // The project file leaves source control: its properties go, the file keeps its attributes.
     void DropProjectBinding(CProjectView& view);

@@ -318,7 +318,8 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
     QList<QPointer<CVessaDocument>> documents;
     for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) documents.append(document);
     for (const QPointer<CVessaDocument>& document : documents) {
-        if (document == nullptr || document->PathName().isEmpty()) continue;
+        // The program's own write under way is no change from outside.
+        if (document == nullptr || document->PathName().isEmpty() || document->IsWriting()) continue;
         document->RefreshFileAttributes();
         const QString path = document->PathName();
         // A change on disk the user chose to keep is not offered again for the edits that keep it.

@@ -78,6 +78,8 @@ std::optional<bool> CVessaDocument::ChangedOnDiskAsKnown(std::function<void()> k
 }
 
 std::optional<bool> CVessaDocument::UnaskedChangeOnDiskAsKnown(std::function<void()> known) {
+    // The program's own write under way is no change from outside; its end takes the file as written.
+    if (IsWriting()) return false;
     return watch_.UnaskedChangeAsKnown(PathName(), std::move(known));
 }
 
@@ -116,18 +118,34 @@ std::optional<bool> CVessaDocument::ConfirmSaveOver(const QString& path, std::fu
         retry = [retry = std::move(retry), frame = closingFrame_, document = QPointer<CVessaDocument>(this)] {
             retry();
             // A save declined or failed keeps the window, and the edit in it.
-            if (frame != nullptr && document != nullptr && !document->IsModified()) frame->close();
+            if (document != nullptr)
+                document->AfterWrites([frame, document] {
+                    if (frame != nullptr && document != nullptr && !document->IsModified()) frame->close();
+                });
         };
     return watch_.ConfirmSaveOver(PathName(), FirstFrame(), std::move(retry));
 }
 
 bool CVessaDocument::CanCloseFrame(MdiChildFrame* frame) {
+    const QPointer<MdiChildFrame> closing(frame);
+    // Asked once the write under way is through: it may have failed.
+    if (IsWriting()) {
+        AfterWrites([closing] {
+            if (closing != nullptr) closing->close();
+        });
+        return false;
+    }
     const QPointer<CVessaDocument> open(this);
     closingFrame_ = frame;
     const bool closes = Document::CanCloseFrame(frame);
     // The question's event loop may have closed the document.
-    if (open != nullptr) closingFrame_ = nullptr;
-    return closes;
+    if (open == nullptr) return closes;
+    closingFrame_ = nullptr;
+    if (!closes || !IsWriting()) return closes;
+    AfterWrites([closing, open] {
+        if (closing != nullptr && open != nullptr && !open->IsModified()) closing->close();
+    });
+    return false;
 }
 
 QString CVessaDocument::GetFileTimeText() const {

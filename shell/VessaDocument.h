@@ -2,6 +2,7 @@
 
 #include "platform/Document.h"
 #include "shell/FileDigest.h"
+#include "shell/FileWrites.h"
 
 #include <QPointer>
 #include <QString>
@@ -52,6 +53,7 @@ class CVessaDocument : public Document {
     // thread and known runs once it is in, unless the document's file was read or written again, or the
     // document closed, meanwhile.
     std::optional<bool> ChangedOnDiskAsKnown(std::function<void()> known);
+    // Nothing is unasked while the document's own write is under way.
     std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known);
     bool IsDigestingFile() const { return watch_.IsDigesting(); }
     // The user keeps the window as it is: the change on disk asked about (the file at that stamp) is not
@@ -71,13 +73,24 @@ class CVessaDocument : public Document {
     // A close that asked to save and found the save waiting for such a digest goes on once the retry has
     // saved.
     std::optional<bool> ConfirmSaveOver(const QString& path, std::function<void()> retry);
+    // A frame closing while its file is written closes once the write is through, and only when it
+    // succeeded.
     bool CanCloseFrame(MdiChildFrame* frame) override;
+    bool IsWriting() const override { return writes_.IsBusy(); }
+    void AfterWrites(std::function<void()> next) override { writes_.AfterWrites(std::move(next)); }
     // The remembered modification time in the user's date and time format.
     QString GetFileTimeText() const;
 
     int64_t RememberedFileTime() const { return fileTime_; }
     int64_t RememberedFileSize() const { return fileSize_; }
     uint32_t RememberedAttributes() const { return attributes_; }
+
+  protected:
+    // Writes the document's file off the UI thread, behind the writes under way; written runs on the UI
+    // thread with the answer.
+    void StartWrite(CFileWrites::Write write, CFileWrites::Written written) {
+        writes_.Start(std::move(write), std::move(written));
+    }
 
   private:
     bool IsReadOnly() const { return attributes_ & kReadOnly; }
@@ -91,4 +104,5 @@ class CVessaDocument : public Document {
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
     bool offeringReload_ = false;
+    CFileWrites writes_;
 };

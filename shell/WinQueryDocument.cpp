@@ -51,12 +51,6 @@ QString WithoutModifiedMark(const QString& title) {
     return title.endsWith(kModifiedMark) ? title.chopped(kModifiedMark.size()) : title;
 }
 
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 CWinQueryDocument::CommandFlags CWinQueryDocument::CommandFlagsOf(int32_t actionType) {
@@ -376,14 +370,12 @@ std::unique_ptr<TDataFile> CWinQueryDocument::NewDataFile() {
     return std::make_unique<TDataFile>();
 }
 
-CWinQueryDocument::WriteResult CWinQueryDocument::WriteQueryDocument(const QString& path, bool runOnly) {
-    auto file = NewDataFile();
-    if (file->Open(PathText(path), TDataFile::kWrite) != kOk) return WriteResult::OpenFailed;
-    if (queryDocument_->WriteApplicationFile(file.get(), runOnly) != kOk) {
-        file->Discard();
-        return WriteResult::WriteFailed;
+bool CWinQueryDocument::WriteQueryDocument(TDataFile& file, TQueryDocument& document, bool runOnly) {
+    if (document.WriteApplicationFile(&file, runOnly) != kOk) {
+        file.Discard();
+        return false;
     }
-    return file->Close() == kOk ? WriteResult::Written : WriteResult::WriteFailed;
+    return file.Close() == kOk;
 }
 
 void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& path) {
@@ -398,29 +390,67 @@ bool CWinQueryDocument::TakeTreeFromWindow(const QString& path) {
     return false;
 }
 
-bool CWinQueryDocument::OnSaveDocument(const QString& path) {
+// The document keeps its debug flag and its Branch targets as they were, whatever is written.
+std::shared_ptr<TQueryDocument> CWinQueryDocument::TakeForWriting(const QString& path, bool runOnly,
+                                                                  std::shared_ptr<TDataFile>& file) {
     // A tree that cannot be written back stops the save: the old tree would be written in its place.
-    if (!TakeTreeFromWindow(path) || !queryDocument_) return false;
+    if (!TakeTreeFromWindow(path) || !queryDocument_) return nullptr;
     CText form;
     queryDocument_->GetForm(form);
     if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
-    runOnlyWrite_ = 0;
+    const bool debug = queryDocument_->IsDebugEnabled();
+    if (runOnly) queryDocument_->SetDebugEnabled(false);
+    runOnlyWrite_ = runOnly ? 1 : 0;
     writePath_ = path;
-    if (const QString unstorable = MakeBranchPathsRelative(); !unstorable.isEmpty()) {
-        writePath_.clear();
-        NoticeFor(FirstFrame(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
-        return false;
+    const QString unstorable = MakeBranchPathsRelative();
+    std::shared_ptr<TQueryDocument> taken;
+    if (unstorable.isEmpty()) {
+        file = NewDataFile();
+        taken = queryDocument_->TakeForWriting();
+        MakeBranchPathsAbsolute();
     }
-    const WriteResult result = WriteQueryDocument(path, false);
-    MakeBranchPathsAbsolute();
     writePath_.clear();
-    if (result != WriteResult::Written) {
-        ReportWriteFailure(result, path);
+    queryDocument_->SetDebugEnabled(debug);
+    runOnlyWrite_ = 0;
+    // Told last: the window may close while the notice is open.
+    if (!unstorable.isEmpty()) NoticeFor(FirstFrame(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
+    return taken;
+}
+
+bool CWinQueryDocument::StartSaving(const QString& path, bool runOnly, std::function<void()> saved) {
+    std::shared_ptr<TDataFile> file;
+    std::shared_ptr<TQueryDocument> taken = TakeForWriting(path, runOnly, file);
+    if (taken == nullptr) return false;
+    // The file is opened here, so that a folder that takes no file is told at once.
+    if (file->Open(PathText(path), TDataFile::kWrite) != kOk) {
+        ReportWriteFailure(WriteResult::OpenFailed, path);
         return false;
     }
-    refusedAsRunOnly_ = 0;
-    SetModified(false);
+    // The edits made from here on are not in the file.
+    const uint64_t edits = ModificationCount();
+    // The write lets go of the actions on its own thread.
+    StartWrite(
+        [taken, file, runOnly]() mutable {
+            const bool written = WriteQueryDocument(*file, *taken, runOnly);
+            taken.reset();
+            return written;
+        },
+        [this, path, runOnly, edits, saved = std::move(saved)](bool written) {
+            if (!written) {
+                ReportWriteFailure(WriteResult::WriteFailed, path);
+                return;
+            }
+            if (!runOnly) {
+                refusedAsRunOnly_ = 0;
+                if (ModificationCount() == edits) SetModified(false);
+            }
+            if (saved) saved();
+        });
     return true;
+}
+
+bool CWinQueryDocument::OnSaveDocument(const QString& path) {
+    return StartSaving(path, false, {});
 }
 
 void CWinQueryDocument::OnSaveAsRunOnly() {
@@ -435,28 +465,7 @@ void CWinQueryDocument::OnSaveAsRunOnly() {
     const QString path = chosen.paths.first();
     SaveLastDirectory(path);
     runOnlyPath_ = path;
-    if (!TakeTreeFromWindow(path) || !queryDocument_) return;
-
-    // The document stays the editable file it was: the debug flag and the Branch targets are put back
-    // whatever the write did.
-    runOnlyWrite_ = 1;
-    CText form;
-    queryDocument_->GetForm(form);
-    if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
-    const bool debug = queryDocument_->IsDebugEnabled();
-    queryDocument_->SetDebugEnabled(false);
-    writePath_ = path;
-    const QString unstorable = MakeBranchPathsRelative();
-    const WriteResult result = unstorable.isEmpty() ? WriteQueryDocument(path, true) : WriteResult::Written;
-    if (unstorable.isEmpty()) MakeBranchPathsAbsolute();
-    writePath_.clear();
-    queryDocument_->SetDebugEnabled(debug);
-    runOnlyWrite_ = 0;
-    // Told last: the window may close while the notice is open.
-    if (!unstorable.isEmpty())
-        NoticeFor(FirstFrame(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
-    else if (result != WriteResult::Written)
-        ReportWriteFailure(result, path);
+    StartSaving(path, true, {});
 }
 
 bool CWinQueryDocument::DoFileSave() {
@@ -481,27 +490,29 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
         const ResourceId titleId = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : IDS_SAVE_COPY_AS_TITLE;
         if (!PromptForSaveName(name, titleId, Template())) return false;
     }
+    // After a write under way, whose file the question below would take for a change on disk.
+    if (IsWriting()) {
+        AfterWrites([document = QPointer<CWinQueryDocument>(this), name, replace] {
+            if (document != nullptr) document->DoSave(name, replace);
+        });
+        return true;
+    }
     // The save goes on once a file rewritten at the same size is digested off the UI thread.
     const std::optional<bool> confirmed =
         ConfirmSaveOver(name, [document = QPointer<CWinQueryDocument>(this), name, replace] {
             if (document != nullptr) document->DoSave(name, replace);
         });
     if (!confirmed.value_or(false)) return false;
-    bool saved;
-    {
-        WaitCursor wait;
-        saved = OnSaveDocument(name);
-    }
     // A failed save leaves no file behind: the replacement file is thrown away before it takes the name.
-    if (!saved) return false;
-    const bool firstSave = PathName().isEmpty();
-    if (replace) SetPathName(name);
-    // A copy elsewhere leaves the document's own file as it was, and so what is known about it.
-    if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus();
-    if (replace && firstSave)
-        if (IApplicationServices* application = GetApplicationServices())
-            application->AddFileToProject(name, treeWindow_);
-    return true;
+    return StartSaving(name, false, [this, name, replace] {
+        const bool firstSave = PathName().isEmpty();
+        if (replace) SetPathName(name);
+        // A copy elsewhere leaves the document's own file as it was, and so what is known about it.
+        if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus();
+        if (replace && firstSave)
+            if (IApplicationServices* application = GetApplicationServices())
+                application->AddFileToProject(name, treeWindow_);
+    });
 }
 
 bool CWinQueryDocument::PromptForSaveName(QString& fileName, ResourceId titleId, DocTemplate* docTemplate) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DocTemplate;
@@ -83,6 +84,7 @@ class CWinQueryDocument : public CVessaDocument {
     // The hint the views hear when a reload starts and when it ends: while the file is read again the tree
     // they show is the one the read replaces, so they take no edits.
     static constexpr intptr_t kReloadingHint = 0x726c;
+    // Starts writing the file off the UI thread; true once the write is under way.
     bool OnSaveDocument(const QString& path) override;
     bool SaveModified() override;
     bool DoSave(const QString& path, bool replace = true) override;
@@ -123,7 +125,7 @@ class CWinQueryDocument : public CVessaDocument {
     virtual std::unique_ptr<TDataFile> NewDataFile();
 
   private:
-    enum class WriteResult { Written, OpenFailed, WriteFailed };
+    enum class WriteResult { OpenFailed, WriteFailed };
     struct FileRead;
 
     // True, with the project opened instead, for a project file.
@@ -151,7 +153,17 @@ class CWinQueryDocument : public CVessaDocument {
     // Lets the actions window write its tree back; false, with the user told, when it could not.
     bool TakeTreeFromWindow(const QString& path);
 
-    WriteResult WriteQueryDocument(const QString& path, bool runOnly);
+    // Writes the document into the file opened to replace its target, and puts it in place.
+    static bool WriteQueryDocument(TDataFile& file, TQueryDocument& document, bool runOnly);
+    // What a save writes: a document holding the tree written back from the window, which edits cannot
+    // change, with its Branch targets relative to path. Null, with the user told why, when it cannot be
+    // written. file is the object the write goes through.
+    std::shared_ptr<TQueryDocument> TakeForWriting(const QString& path, bool runOnly,
+                                                   std::shared_ptr<TDataFile>& file);
+    // Opens the file and writes it off the UI thread, behind any write under way. Once it is in place a save marks the
+    // document saved unless it was edited meanwhile, and saved runs; a failure is reported. False, with the
+    // user told why, when nothing could be written.
+    bool StartSaving(const QString& path, bool runOnly, std::function<void()> saved);
     void ReportWriteFailure(WriteResult result, const QString& path);
     bool ConvertPreviousVersion(TQueryDocument& document);
     void CloseActionWindows();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/ActionFileMaker.h"
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "foundation/ReplacementFile.h"
@@ -24,27 +25,8 @@ namespace {
 
 constexpr int kActions = 10000;
 
-ActionTreeNode* Add(ActionTreeNode* parent, TQuerySpecification* specification, int number) {
-    specification->SetName(CText(("Action" + std::to_string(number)).c_str()));
-    specification->SetResultsHtml(CText("<p>Hello <@ARG name>, here are your <@VAR count> items.</p>"));
-    CGlobalAssignmentArray pairs;
-    pairs.Add(CText("count"), CText(std::to_string(number).c_str()));
-    specification->SetAssignments(pairs);
-    auto* node = new ActionTreeNode(specification);
-    if (parent != nullptr) AppendChildNode(parent, node);
-    return node;
-}
-
-// A root container holding Groups, each with a body of eight Results actions.
 void FillDocument(TQueryDocument& document, int actions = kActions) {
-    ActionTreeNode* root = Add(nullptr, new TContainerSpecification(), 0);
-    int made = 1;
-    while (made < actions) {
-        ActionTreeNode* group = Add(root, new TGroupSpecification(), made++);
-        ActionTreeNode* body = Add(group, new TContainerSpecification(), made++);
-        for (int i = 0; i < 8 && made < actions; ++i) Add(body, new TQuerySpecification(), made++);
-    }
-    document.SetRootNode(root);
+    FillBenchDocument(document, actions);
 }
 
 std::string TemporaryPath() {

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "LayoutCheck.h"
 #include "shell/AppTestSupport.h"
 #include "shell/DataSourceBrowserDouble.h"
@@ -239,6 +240,7 @@ TEST_F(ActionEditorsTest, ChangesMarkTheFileAndTheGroupAndSaveWritesWhatTheEdito
     }
     // Saved from the last editor, with the others still open.
     ASSERT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_FALSE(owner_->IsModified());
     owner_->OnCloseDocument();
     FlushDeletes();

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/AppTestSupport.h"
 
 #include "platform/ModelText.h"
@@ -69,6 +70,7 @@ TEST_F(ActionNamesTest, OpeningAndSavingKeepEveryByteInEitherEncoding) {
                                                                                   "ffnen"));
 
         ASSERT_TRUE(document_->DoSave(document_->PathName())) << fixture;
+        EXPECT_TRUE(AllWritesEnded());
         EXPECT_TRUE(SavedBytes(path) == FixtureBytes(fixture)) << fixture;
 
         // An edited comment is stored back in the encoding it came in.
@@ -112,6 +114,7 @@ TEST_F(ActionNamesTest, ARenameStoresWholeCharactersInTheEncodingOfTheName) {
         EXPECT_EQ(group->text(0), c.shown);
 
         ASSERT_TRUE(document_->DoSave(document_->PathName()));
+        EXPECT_TRUE(AllWritesEnded());
         const QByteArray saved = SavedBytes(path);
         TQueryDocument back;
         ASSERT_EQ(ReadDocument(back, ::Bytes(saved.begin(), saved.end())), 0) << c.fixture;

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/AppTestSupport.h"
 #include "shell/DataSourceBrowserDouble.h"
 
@@ -181,6 +182,7 @@ TEST_F(ActionWindowTest, SaveInTheEditorWritesWhatItShowsIntoTheFile) {
     editor->comment->setText("typed, not yet stored");
 
     EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_GE(editor->saves, 1);  // the file's save stores the open editors once more
     EXPECT_FALSE(owner_->IsModified());
     TQueryDocument saved;

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 #include "shell/AppTestSupport.h"
 
@@ -205,6 +206,7 @@ TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
     tree.SelectOnly(tree.RootNode()->child(0));
     ASSERT_TRUE(tree.RenameSelected("Greeting"));
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
 
     TQueryDocument reopened;
     ASSERT_EQ(ReadDocument(reopened, ReadFileBytes(path)), 0);
@@ -226,18 +228,22 @@ TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
     tree.ExpandSubtree(tree.RootNode(), true);
     document->SetModified(true);
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
     const Bytes saved = ReadFileBytes(path);
     QStringList names;
     for (QTreeWidgetItemIterator it(tree.RootNode()->child(0)); *it != nullptr; ++it) names << (*it)->text(0);
     ASSERT_GT(names.size(), 3);
     MessageBoxRecorder boxes;
     for (const QString& name : names) {
+        // The save handed the document's tree to its write: the tree goes back first, as it was saved.
+        ASSERT_TRUE(window_->UpdateDocumentFromTree());
         window_->ReloadTree();  // as read: no action knows the sibling before it yet
         tree.SelectOnly(tree.FindNodeByName(name));
         tree.DeleteWithoutQuestion();  // what Ctrl+Delete does
         ASSERT_EQ(tree.FindNodeByName(name), nullptr) << name.toStdString();
         ASSERT_TRUE(tree.Undo());
         ASSERT_TRUE(document->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         EXPECT_TRUE(ReadFileBytes(path) == saved) << name.toStdString();
     }
     EXPECT_TRUE(boxes.texts.isEmpty());

@@ -1,4 +1,5 @@
 #include "EditorWindowTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 
 #include "actions/ActionTypes.h"
@@ -225,6 +226,7 @@ TEST_F(BranchActionWindowTest, TheChosenFileAndItsServerPathAreStoredApartAndCom
         EXPECT_EQ(Stored(branch->DestinationFile()), row.server);
 
         ASSERT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        EXPECT_TRUE(AllWritesEnded());
         TQueryDocument saved;
         ASSERT_EQ(ReadDocument(saved, ReadFileBytes(path_.toStdString())), 0);
         TBranchSpecification* written = nullptr;
@@ -374,6 +376,7 @@ TEST_F(BranchActionWindowTest, InAReadOnlyFileTheDestinationCannotChange) {
     SpecOf(item)->DestinationAction() = CText("Welcome");
     owner_->SetModified(true);
     ASSERT_TRUE(RunCommand(actions_, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     MakeFileReadOnly();
     Window* editor = Open(item);
     ASSERT_NE(editor, nullptr);

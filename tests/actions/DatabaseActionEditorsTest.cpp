@@ -3,6 +3,7 @@
 // PostgreSQL (tables owned by a schema; named apart from those other suites make in the same database).
 
 #include "DatabaseEditorTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 
 #include "actions/CustomSQLActionWindow.h"
@@ -153,6 +154,7 @@ TEST_F(DeleteEditorTest, StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrim
     grid->InsertSpecialRow(ControlIds::ID_INSERT_CRITERIA_SEPARATOR);  // a trailing one
     ASSERT_EQ(grid->RowCount(), 4);
     EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(grid->RowCount(), 3) << "the grid shows the rows that remain";
     EXPECT_EQ(editor->Rows().size(), 3);
     EXPECT_EQ(GridColumn(grid, CCriteriaGridListCtrl::kColumn),

@@ -5,6 +5,7 @@
 // owned by a schema; named apart from those other suites make in the same database).
 
 #include "EditorWindowTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "browser/BrowserTestSupport.h"
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
@@ -137,6 +138,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
     // activate an editor left open on the closed file's action.
     CActionItem* SaveCloseAndReopen(Editor* editor, const QString& name) {
         EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        EXPECT_TRUE(AllWritesEnded());
         editor->CloseFrame();
         FlushDeletes();
         return this->Reopen(name);

@@ -1,4 +1,5 @@
 #include "EditorSweepSupport.h"
+#include "shell/HeldWrites.h"
 #include "model/FieldTestSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/DataSourcePaneSupport.h"
@@ -136,6 +137,7 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
             if (visited != nullptr) *visited = names;
         }
         EXPECT_TRUE(file->DoFileSave()) << path.toStdString();
+        EXPECT_TRUE(AllWritesEnded());
         file->OnCloseDocument();
         FlushDeletes();
         return FileBytes(path);
@@ -257,6 +259,7 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
         specification(action_type::kEndTransaction, "Commit");
 
         EXPECT_TRUE(file->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         file->OnCloseDocument();
         FlushDeletes();
         return path;
@@ -410,6 +413,7 @@ TEST_F(ResolvableTablesSweepTest, EditorsOpenedBeforeTheTablesArriveReadThemOnce
     FlushDeletes();
     EXPECT_FALSE(file->IsModified());
     ASSERT_TRUE(file->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
     file->OnCloseDocument();
     FlushDeletes();
     EXPECT_TRUE(FileBytes(path) == original);
@@ -510,6 +514,7 @@ TEST_F(UnreachableDataSourceSweepTest, UntouchedEditorsShowOneBoxAtMostAndNoneOn
                     : QStringList{};
             EXPECT_EQ(boxes_.texts, expected);
             ASSERT_TRUE(file->DoFileSave());
+            EXPECT_TRUE(AllWritesEnded());
             file->OnCloseDocument();
             FlushDeletes();
             EXPECT_TRUE(FileBytes(path) == original);

@@ -4,6 +4,7 @@
 // closed without an edit. An unedited action must keep its bytes and never mark its file.
 
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionWindow.h"
@@ -85,6 +86,7 @@ inline void SweepEditorsOf(const QString& path, const SweptFileOpener& open,
         FlushDeletes();
         EXPECT_FALSE(owner->IsModified()) << "closing marked the file modified";
         ASSERT_TRUE(owner->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         if (ReadFileBytes(encodedPath.toStdString()) == original) continue;
         ADD_FAILURE() << "open, close and save changed the file";
         owner->SetModified(false);

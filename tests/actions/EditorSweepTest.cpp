@@ -1,4 +1,5 @@
 #include "EditorSweepSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/DataSourceBrowserDouble.h"
 
 #include "actions/AssignActionWindow.h"
@@ -95,6 +96,7 @@ class EditorSweepTest : public StartedAppTest {
         CWinQueryDocument* owner = Open(path);
         if (owner == nullptr) return 0;
         EXPECT_TRUE(owner->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         if (!kRepairedFixtures.contains(fixture)) {
             EXPECT_TRUE(FileBytes(path) == original) << "an open and save changed the file";
         }

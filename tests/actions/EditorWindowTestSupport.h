@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionWindow.h"
@@ -57,6 +58,7 @@ class EditorWindowTest : public StartedAppTest {
     // Saves through the editor, closes the file and opens it again; the action of the name after it.
     CActionItem* SaveAndReopen(Editor* editor, const QString& name) {
         EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        EXPECT_TRUE(AllWritesEnded());
         return Reopen(name);
     }
     // Closes the saved file and opens it again; the action of the name after it.

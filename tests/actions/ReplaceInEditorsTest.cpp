@@ -1,4 +1,5 @@
 #include "EditorSweepSupport.h"
+#include "shell/HeldWrites.h"
 #include "shell/DataSourceBrowserDouble.h"
 
 #include "actions/AssignActionWindow.h"
@@ -88,6 +89,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
         auto* owner = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
         if (owner != nullptr) {
             EXPECT_TRUE(owner->DoFileSave());
+            EXPECT_TRUE(AllWritesEnded());
         }
         return owner;
     }
@@ -149,6 +151,7 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetT
             EXPECT_EQ(owner->IsModified(), !refused);
             if (!refused) {
                 ASSERT_TRUE(owner->DoFileSave());
+                EXPECT_TRUE(AllWritesEnded());
             }
             const QByteArray after = FileBytes(path_);
             const qsizetype replaced = before.count(each.find) - after.count(each.find);
@@ -381,6 +384,7 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAFileReachesEveryTextAndCountsWhatChang
         const QString counted = ReplaceAll(dialog, c.find, c.replacement, boxes);
         EXPECT_EQ(dialog.GetScope(), CFindDialog::kFile);
         ASSERT_TRUE(owner->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         const QByteArray after = FileBytes(path_);
         EXPECT_EQ(before.count(c.find) - after.count(c.find), c.lost);
         if (c.all) {
@@ -528,6 +532,7 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
             editor->CloseFrame();
             FlushDeletes();
             ASSERT_TRUE(owner->DoFileSave());
+            EXPECT_TRUE(AllWritesEnded());
             const QByteArray after = FileBytes(path_);
             EXPECT_EQ(after.count(replaced) > 0, shown) << "whether a field took the replacement";
             EXPECT_EQ(QByteArray(after).replace(replaced, c.stored), before);
@@ -593,6 +598,7 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllChangesAnAssignmentAndItsStoredTagTogethe
         editor->CloseFrame();
         FlushDeletes();
         ASSERT_TRUE(owner->DoFileSave());
+        EXPECT_TRUE(AllWritesEnded());
         const QByteArray saved = FileBytes(path_);
         EXPECT_EQ(saved.count(c.find), 0);
         EXPECT_EQ(saved.count(c.replacement), 2) << "the row and its tag";

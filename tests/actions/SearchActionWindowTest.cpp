@@ -2,6 +2,7 @@
 // the join asked for a second table, and what storing writes into the action.
 
 #include "DatabaseEditorTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 
 #include "actions/SearchActionWindow.h"
@@ -526,6 +527,7 @@ TEST_F(SearchEditorTest, TurningThePagesNeverMarksTheFileModified) {
     CSearchActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_FALSE(owner_->IsModified());
     CSearchActionSheet* sheet = editor->Sheet();
     for (CSearchActionPage* page : sheet->Pages()) ASSERT_TRUE(sheet->ActivatePage(page));

@@ -3,6 +3,7 @@
 // every byte.
 
 #include "BuildersAppTest.h"
+#include "shell/HeldWrites.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionItem.h"
@@ -154,6 +155,7 @@ class BuilderSweepTest : public BuildersAppTest {
         for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
             MixBuilderTexts(item->GetSpecification());
         EXPECT_TRUE(owner->OnSaveDocument(path));
+        EXPECT_TRUE(AllWritesEnded());
         owner->SetModifiedFlag(false);
         owner->OnCloseDocument();
         FlushDeletes();
@@ -197,6 +199,7 @@ class BuilderSweepTest : public BuildersAppTest {
             ++shown;
         }
         EXPECT_TRUE(owner->OnSaveDocument(path));
+        EXPECT_TRUE(AllWritesEnded());
         owner->SetModifiedFlag(false);
         owner->OnCloseDocument();
         FlushDeletes();

@@ -2,6 +2,7 @@
 // commands, and Build Actions filling the builder's group in the action tree.
 
 #include "BuilderTestSupport.h"
+#include "shell/HeldWrites.h"
 #include "BuiltPageEngine.h"
 #include "OpenQuestion.h"
 #include "browser/BrowserTestSupport.h"
@@ -546,6 +547,7 @@ TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {
     EXPECT_TRUE(RunCommand(window_, ID_BUTTON_TITLES));
     EXPECT_EQ(titles.shown, 1);
     EXPECT_TRUE(RunCommand(window_, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_FALSE(owner_->IsModified());
 
     window_->CloseFrame();

@@ -2,6 +2,7 @@
 // pages, and Build Actions from the window.
 
 #include "OpenQuestion.h"
+#include "shell/HeldWrites.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
@@ -695,6 +696,7 @@ TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameByte
     FillBuilder(*window);
     window->NotifyActionChanged();
     ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     const std::vector<char> written = FileBytes(path);
     owner->OnCloseDocument();
     FlushDeletes();
@@ -720,6 +722,7 @@ TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameByte
 
     window->NotifyActionChanged();
     ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(FileBytes(path), written) << "read and written back unchanged";
 }
 
@@ -809,6 +812,7 @@ TEST_F(SearchBuilderFixtureTest, AStoredBuilderIsReadAndWrittenBackByteForByte) 
     EXPECT_EQ(window->Joins(CSearchBuilderView::kSearchSide).size(), 1);
     window->NotifyActionChanged();
     ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(FileBytes(path), FileBytes(QString::fromStdString(FixturePath())));
 }
 

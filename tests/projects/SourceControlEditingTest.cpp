@@ -2,6 +2,9 @@
 // editor offers the check-out and the keystroke goes on only once the file is checked out.
 
 #include "SourceControlTestSupport.h"
+#include "shell/HeldWrites.h"
+#include "actions/ActionsWindow.h"
+#include "shell/DocTemplates.h"
 #include "editors/EditorWindows.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
@@ -57,11 +60,13 @@ class SourceControlEditingTest : public GitRepositoryFixture {
         QString user, name, aux;
         ASSERT_EQ(client_.OpenProject(&window_, user, name, work_, aux, QString(), nullptr, 0), kOk);
         InstallEditorWindows();
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
         program_.Begin(&client_);
     }
     void TearDown() override {
         boxes_.answer = IDNO;
         program_.End();
+        SetApplicationFileViewFactory(nullptr);
         RemoveEditorWindows();
         client_.CloseProject(0);
         GitRepositoryFixture::TearDown();
@@ -250,9 +255,36 @@ TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCa
     ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);
     Type(document, QStringLiteral("x"));
     ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(commands.CheckInFiles({page}, nullptr, false, true), 1);
     EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_EQ(Git(remote_, {"show", "main:index.htm"}), "xfrom elsewhere");
+}
+
+// Check In of an application file whose window holds unsaved edits takes the file once the save, written off
+// the UI thread, is in place.
+TEST_F(SourceControlEditingTest, CheckInTakesAnApplicationFileOnceItsWriteIsThrough) {
+    const QString file = File("shop.vaf");
+    WriteFile(file, ReadFile(QString(VESSA_FIXTURES_DIR) + "/appfile/shop.vaf"));
+    AddToSourceControl(file);
+    Publish();
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    ASSERT_EQ(commands.CheckOutFiles({file}, nullptr, false, true), 1);
+    auto* document = dynamic_cast<CWinQueryDocument*>(program_.Application().OpenDocumentFile(file));
+    ASSERT_NE(document, nullptr);
+    const QByteArray published = Git(remote_, {"rev-parse", "main"});
+    document->OnDebugApplicationFile();
+    {
+        HeldWrites held;
+        ASSERT_EQ(commands.CheckInFiles({file}, nullptr, false, true), 1);
+        ASSERT_TRUE(held.AwaitWrite());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Git(remote_, {"rev-parse", "main"}), published) << "checked in before the file was written";
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Git(remote_, {"rev-parse", "main"}) != published; }));
+    EXPECT_EQ(Git(remote_, {"show", "main:shop.vaf"}), ReadFile(file));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('|').toStdString();
 }
 
 // Check In of a file whose window holds unsaved edits saves it first. When another program changed the file
@@ -306,7 +338,10 @@ TEST_F(SourceControlEditingTest, SavingOverAFileChangedByAnotherProgramAsksFirst
     const auto editKept = [](CVessaDocument* document) {
         return EditorOf(static_cast<CTextEditDocument*>(document)).text().startsWith('x');
     };
-    const auto save = [](CVessaDocument* document) { document->DoFileSave(); };
+    const auto save = [](CVessaDocument* document) {
+        document->DoFileSave();
+        EXPECT_TRUE(AllWritesEnded());
+    };
     const struct {
         const char* name;
         QByteArray bytes;

@@ -1,6 +1,7 @@
 #include "ActionTreeDoubles.h"
 #include "AppTestSupport.h"
 #include "GatedDataFile.h"
+#include "HeldWrites.h"
 #include "model/DataFile.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
@@ -222,6 +223,7 @@ TEST_F(WinQueryDocumentTest, AFileOnlyTheTreeCheckRefusesOpensWithAWarning) {
 
     const QString copy = Folder() + "/copy.vaf";
     EXPECT_TRUE(document.OnSaveDocument(copy));
+    ASSERT_TRUE(WritesEnded(document));
     EXPECT_EQ(ReadBytes(copy), ReadBytes(path));
 }
 
@@ -252,6 +254,7 @@ TEST_F(WinQueryDocumentTest, SavingAnUnchangedFileWritesTheSameBytes) {
     ASSERT_TRUE(Open(document, path_));
     const QString copy = Folder() + "/copy.vaf";
     EXPECT_TRUE(document.OnSaveDocument(copy));
+    ASSERT_TRUE(WritesEnded(document));
     EXPECT_EQ(ReadBytes(copy), original_);
 }
 
@@ -268,6 +271,7 @@ TEST_F(WinQueryDocumentTest, SaveWritesTheEditAndClearsTheModifiedMark) {
     EXPECT_EQ(tree.rootTitle, "shop.vaf *");
 
     ASSERT_TRUE(document.DoFileSave());
+    ASSERT_TRUE(WritesEnded(document));
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(document.Title(), "shop.vaf");
     EXPECT_TRUE(tree.calls.contains("UpdateDocumentFromTree"));
@@ -302,7 +306,9 @@ TEST_F(WinQueryDocumentTest, FailedSaveKeepsTheOldFileAndTheDocumentModified) {
         const uint32_t room = failure.room;
         document.makeFile = [room] { return std::make_unique<FullDiskFile>(room); };
 
-        EXPECT_FALSE(document.DoSave(target));
+        // A folder that takes no file is told at once; a write that fails once it is under way afterwards.
+        EXPECT_EQ(document.DoSave(target), failure.message == IDS_SAVE_WRITE_FAILED);
+        ASSERT_TRUE(WritesEnded(document));
         EXPECT_TRUE(document.IsModified());
         EXPECT_EQ(document.Title(), "shop.vaf *");
         EXPECT_EQ(ReadBytes(path_), original_);
@@ -320,6 +326,7 @@ TEST_F(WinQueryDocumentTest, SaveAsTakesTheNewNameAndAFailedOneDeletesNothing) {
     {
         SaveDialogAnswer answer(other);
         ASSERT_TRUE(document.DoSave(QString()));
+        ASSERT_TRUE(WritesEnded(document));
         ASSERT_EQ(answer.requests.size(), 1u);
         EXPECT_EQ(answer.requests[0].title, LoadResourceString(FrameworkIds::IDS_SAVE_AS_TITLE));
     }
@@ -338,13 +345,15 @@ TEST_F(WinQueryDocumentTest, SaveAsTakesTheNewNameAndAFailedOneDeletesNothing) {
         file.write("keep me");
     }
     SaveDialogAnswer answer(existing);
-    EXPECT_FALSE(failing->DoSave(QString()));
+    EXPECT_TRUE(failing->DoSave(QString()));
+    ASSERT_TRUE(WritesEnded(*failing));
     EXPECT_EQ(ReadBytes(existing), "keep me");
     EXPECT_EQ(failing->PathName(), path_);
 
     // Nor does one to a new name leave a file behind.
     SaveDialogAnswer newName(Folder() + "/new.vaf");
-    EXPECT_FALSE(failing->DoSave(QString()));
+    EXPECT_TRUE(failing->DoSave(QString()));
+    ASSERT_TRUE(WritesEnded(*failing));
     EXPECT_FALSE(QFile::exists(Folder() + "/new.vaf"));
 }
 
@@ -357,6 +366,7 @@ TEST_F(WinQueryDocumentTest, SaveAsRunOnlyWritesACopyAndLeavesTheDocumentAsItWas
     {
         SaveDialogAnswer answer(runOnly);
         document.OnSaveAsRunOnly();
+        ASSERT_TRUE(WritesEnded(document));
     }
     EXPECT_EQ(document.PathName(), path_);
     EXPECT_EQ(document.Title(), "shop.vaf *");
@@ -376,6 +386,7 @@ TEST_F(WinQueryDocumentTest, SaveAsRunOnlyWritesACopyAndLeavesTheDocumentAsItWas
     document.makeFile = [] { return std::make_unique<FullDiskFile>(50); };
     SaveDialogAnswer again(Folder() + "/failed.vaf");
     document.OnSaveAsRunOnly();
+    ASSERT_TRUE(WritesEnded(document));
     ASSERT_EQ(again.requests.size(), 1u);
     EXPECT_EQ(again.requests[0].fileName, runOnly);
     EXPECT_TRUE(document.GetQueryDocument()->IsDebugEnabled());
@@ -400,6 +411,7 @@ TEST_F(WinQueryDocumentTest, CloseQuestionSavesDiscardsOrCancels) {
         boxes_.texts.clear();
         boxes_.answer = question.answer;
         EXPECT_EQ(document.SaveModified(), question.mayClose);
+        ASSERT_TRUE(WritesEnded(document));
         ASSERT_EQ(boxes_.texts.size(), 1);
         EXPECT_TRUE(boxes_.texts[0].contains("shop.vaf")) << boxes_.texts[0].toStdString();
         EXPECT_FALSE(boxes_.texts[0].contains(" *"));
@@ -461,6 +473,7 @@ TEST_F(WinQueryDocumentTest, ASaveOverAFileRewrittenAtTheSameSizeGoesOnOnceItsBy
         EXPECT_TRUE(boxes_.texts.isEmpty()) << "asked before the bytes on disk were known";
         ASSERT_TRUE(ProcessEventsUntil(
             [&] { return rewrite.asked ? !boxes_.texts.isEmpty() : !document.IsModified(); }));
+        ASSERT_TRUE(WritesEnded(document));
         const bool written = rewrite.answer == IDYES;
         EXPECT_EQ(boxes_.texts.size(), rewrite.asked ? 1 : 0);
         if (rewrite.asked) {
@@ -527,6 +540,7 @@ TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileOffTheUiThreadAndRebuildsT
     ASSERT_TRUE(Open(other, path_));
     other.OnDebugApplicationFile();
     ASSERT_TRUE(other.OnSaveDocument(path_));
+    ASSERT_TRUE(WritesEnded(other));
 
     const auto gate = std::make_shared<ReadGate>();
     document.makeFile = [gate] { return std::make_unique<GatedDataFile>(gate); };
@@ -613,6 +627,7 @@ TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsolute
     ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
     SaveDialogAnswer answer(Folder() + "/deploy/shop.vaf");
     ASSERT_TRUE(document.DoSave(QString()));
+    ASSERT_TRUE(WritesEnded(document));
 
     ASSERT_EQ(whileWriting.size(), std::size(servers));
     for (size_t index = 0; index < std::size(servers); ++index) {
@@ -660,6 +675,7 @@ TEST_F(WinQueryDocumentTest, BranchTargetsLeftAsTheyWereKeepTheFormTheyWereReadI
     };
 
     ASSERT_TRUE(document.DoFileSave());
+    ASSERT_TRUE(WritesEnded(document));
     EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
     ASSERT_EQ(whileWriting.size(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index)
@@ -667,6 +683,7 @@ TEST_F(WinQueryDocumentTest, BranchTargetsLeftAsTheyWereKeepTheFormTheyWereReadI
 
     ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
     ASSERT_TRUE(document.DoSave(Folder() + "/deploy/shop.vaf"));
+    ASSERT_TRUE(WritesEnded(document));
     ASSERT_EQ(whileWriting.size(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index)
         EXPECT_EQ(whileWriting[index], cases[index].elsewhere) << cases[index].stored;

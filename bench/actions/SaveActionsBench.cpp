@@ -1,0 +1,117 @@
+// Saving an application file from its window: the longest stretch the UI thread spends in one piece from the
+// Save command until the window has heard that the file is written, beside the raw write of the same bytes
+// (temporary file, fsync, rename) in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "actions/ActionsWindow.h"
+#include "bench/ActionFileMaker.h"
+#include "bench/BenchClock.h"
+#include "bench/PrivateFolder.h"
+#include "foundation/ReplacementFile.h"
+#include "model/QueryDocument.h"
+#include "shell/WinQueryDocument.h"
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs the waiting events until done holds, a pass at a time; the longest pass.
+double LongestPassUntil(const auto& done) {
+    double longest = 0;
+    while (!done()) {
+        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return longest;
+}
+
+struct Save {
+    double longest = 0;  // the longest piece of UI-thread work
+    double whole = 0;    // until the window knows the file is written
+};
+
+Save SaveFromWindow(CWinQueryDocument& document) {
+    // The file's digest of the last save is taken off the UI thread; a save waits for it.
+    LongestPassUntil([&] { return !document.IsDigestingFile(); });
+    document.SetModified(true);
+    Save save;
+    const auto start = std::chrono::steady_clock::now();
+    save.longest = Seconds([&] {
+        if (!document.DoFileSave()) std::abort();
+    });
+    save.longest = std::max(save.longest, LongestPassUntil([&] { return !document.IsWriting(); }));
+    save.whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (document.IsModified()) std::abort();
+    return save;
+}
+
+double RawWrite(const std::string& path, const std::string& bytes) {
+    return Seconds([&] {
+        ReplacementFile replacement(path.c_str());
+        if (!replacement.Write(bytes.data(), bytes.size()) || !replacement.Commit()) std::abort();
+    });
+}
+
+void BM_LongestUiStretchSavingBesideRawWrite(benchmark::State& state) {
+    const std::string path = PrivateBenchFolder() + "/save.vaf";
+    const std::string rawPath = path + ".raw";
+    {
+        TQueryDocument made;
+        FillBenchDocument(made, int(state.range(0)));
+        made.SaveApplicationFile(CText(path.c_str()), false);
+    }
+    const std::string bytes = FileBytes(path);
+    CWinQueryDocument document;
+    CActionsWindow window;
+    document.AddView(&window);
+    if (!document.OnOpenDocument(QString::fromStdString(path))) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    document.SetPathName(QString::fromStdString(path), false);
+    window.OnInitialUpdate();
+    Save total;
+    double raw = 0;
+    bool rawFirst = true;
+    for (auto _ : state) {
+        if (rawFirst) raw += RawWrite(rawPath, bytes);
+        const Save save = SaveFromWindow(document);
+        if (!rawFirst) raw += RawWrite(rawPath, bytes);
+        rawFirst = !rawFirst;
+        total.longest += save.longest;
+        total.whole += save.whole;
+    }
+    if (FileBytes(path) != bytes) state.SkipWithError("the save changed the file's bytes");
+    LongestPassUntil([&] { return !document.IsDigestingFile(); });
+    document.RemoveView(&window);
+    const double runs = double(state.iterations());
+    state.counters["MB"] = double(bytes.size()) / (1024 * 1024);
+    state.counters["longest_ms"] = total.longest / runs * 1e3;
+    state.counters["whole_ms"] = total.whole / runs * 1e3;
+    state.counters["raw_ms"] = raw / runs * 1e3;
+    state.counters["longest_per_raw"] = total.longest / raw;
+    unlink(path.c_str());
+    unlink(rawPath.c_str());
+}
+BENCHMARK(BM_LongestUiStretchSavingBesideRawWrite)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Saving an application file from its window: the file is written off the UI thread while the window goes on
+// taking edits, and every route that needs the file on disk waits for the write.
+#include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
+#include "shell/HeldWrites.h"
+
+#include "actions/ActionsWindow.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppFileIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <functional>
+
+namespace {
+
+class SavingInBackgroundTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+        OpenShop();
+    }
+    void OpenShop() {
+        QFile fixture(QString::fromStdString(ActionFixture("shop.vaf").string()));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        document_ = dynamic_cast<CWinQueryDocument*>(
+            application_->OpenDocumentFile(WriteFile("shop.vaf", fixture.readAll())));
+        ASSERT_NE(document_, nullptr);
+        window_ = dynamic_cast<CActionsWindow*>(document_->Views().first());
+        ASSERT_NE(window_, nullptr);
+        path_ = QFile::encodeName(document_->PathName()).toStdString();
+    }
+    void TearDown() override {
+        if (document_ != nullptr) document_->SetModified(false);  // leaving asks nothing then
+        StartedAppTest::TearDown();
+        SetApplicationFileViewFactory(nullptr);
+    }
+
+    // Renames the first top-level action: an edit of the tree.
+    void Rename(const QString& name) {
+        CActionTreeCtrl& tree = window_->Tree();
+        tree.SelectOnly(tree.RootNode()->child(0));
+        ASSERT_TRUE(tree.RenameSelected(name));
+        ASSERT_TRUE(document_->IsModified());
+    }
+    // Whether the file on disk holds an action of that name.
+    bool FileHolds(const char* name) const {
+        TQueryDocument saved;
+        EXPECT_EQ(ReadDocument(saved, ReadFileBytes(path_)), 0);
+        return saved.FindNodeByName(CText(name), nullptr) != EndNode();
+    }
+
+    QPointer<CWinQueryDocument> document_;
+    CActionsWindow* window_ = nullptr;
+    std::string path_;
+};
+
+// The window is saved for the state that was written: an edit made while the file is written keeps it
+// modified, and is in the next save.
+TEST_F(SavingInBackgroundTest, AnEditWhileTheFileIsWrittenKeepsTheWindowModified) {
+    HeldWrites held;
+    Rename("Written");
+    ASSERT_TRUE(document_->DoFileSave());
+    ASSERT_TRUE(held.AwaitWrite());
+    Rename("EditedWhileWriting");
+    held.Release();
+    ASSERT_TRUE(WritesEnded(*document_));
+    EXPECT_TRUE(FileHolds("Written"));
+    EXPECT_FALSE(FileHolds("EditedWhileWriting"));
+    EXPECT_TRUE(document_->IsModified());
+    EXPECT_TRUE(document_->Title().endsWith(" *")) << document_->Title().toStdString();
+
+    ASSERT_TRUE(document_->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*document_));
+    EXPECT_TRUE(FileHolds("EditedWhileWriting"));
+    EXPECT_FALSE(document_->IsModified());
+}
+
+// A write that fails once under way reaches the user and leaves the window modified under its old name.
+TEST_F(SavingInBackgroundTest, AFailedWriteReachesTheUserAndKeepsTheWindowModified) {
+    const QString original = document_->PathName();
+    ASSERT_TRUE(QDir(Folder()).mkdir("gone"));
+    const QString target = Folder() + "/gone/shop.vaf";
+    MessageBoxRecorder boxes;
+    HeldWrites held;
+    Rename("Edited");
+    ASSERT_TRUE(document_->DoSave(target));
+    ASSERT_TRUE(held.AwaitWrite());
+    ASSERT_TRUE(QDir(Folder() + "/gone").removeRecursively());  // the new file cannot take its name now
+    held.Release();
+    ASSERT_TRUE(WritesEnded(*document_));
+    EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(AppFileIds::IDS_SAVE_WRITE_FAILED)
+                                           .arg(QDir::toNativeSeparators(target))});
+    EXPECT_TRUE(document_->IsModified());
+    EXPECT_EQ(document_->PathName(), original);
+    EXPECT_FALSE(FileHolds("Edited"));
+}
+
+// Every way of closing the window waits for the write under way, and closes it once the file is in place.
+TEST_F(SavingInBackgroundTest, ClosingWaitsForTheWriteUnderWay) {
+    const struct {
+        const char* route;
+        std::function<void()> close;
+    } cases[] = {
+        {"the window's close", [this] { document_->FirstFrame()->close(); }},
+        {"the Close command",
+         [this] { EXPECT_TRUE(document_->OnCmdMsg(FrameworkIds::ID_FILE_CLOSE, CommandPass::Run, nullptr)); }},
+        // Last: the program closes with it.
+        {"leaving the program", [this] { EXPECT_FALSE(CloseFrame()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        if (document_ == nullptr) OpenShop();
+        MessageBoxRecorder boxes;
+        HeldWrites held;
+        Rename("Closed");
+        ASSERT_TRUE(document_->DoFileSave());
+        ASSERT_TRUE(held.AwaitWrite());
+        const QPointer<MdiChildFrame> frame(document_->FirstFrame());
+        c.close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(frame.isNull()) << "closed before the file was written";
+        EXPECT_FALSE(FileHolds("Closed"));
+        held.Release();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return frame.isNull() || !frame->isVisible(); }));
+        FlushDeletes();
+        EXPECT_TRUE(FileHolds("Closed"));
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    }
+}
+
+// Yes to the question whether to save starts the write; the window closes once it is through.
+TEST_F(SavingInBackgroundTest, TheSaveTheCloseQuestionStartsIsWaitedFor) {
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    HeldWrites held;
+    Rename("SavedOnClose");
+    const QPointer<MdiChildFrame> frame(document_->FirstFrame());
+    frame->close();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    ASSERT_TRUE(held.AwaitWrite());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.isNull()) << "closed before the file was written";
+    held.Release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame.isNull() || !frame->isVisible(); }));
+    EXPECT_TRUE(FileHolds("SavedOnClose"));
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+// A save asked for while one is written waits for it: one write at a time, the later state last.
+TEST_F(SavingInBackgroundTest, ASecondSaveWaitsForTheFirst) {
+    MessageBoxRecorder boxes;
+    HeldWrites held;
+    Rename("First");
+    ASSERT_TRUE(document_->DoFileSave());
+    ASSERT_TRUE(held.AwaitWrite());
+    Rename("Second");
+    ASSERT_TRUE(document_->DoFileSave());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(held.Held(), 1) << "two writes of the file at once";
+    held.Release();
+    ASSERT_TRUE(WritesEnded(*document_));
+    EXPECT_EQ(held.Held(), 2);
+    EXPECT_TRUE(FileHolds("Second"));
+    EXPECT_FALSE(document_->IsModified());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+}
+
+// The file the program has just written is no change from outside, also before the window has heard that
+// the write is through.
+TEST_F(SavingInBackgroundTest, TheProgramsOwnWriteIsNotOfferedForReload) {
+    MessageBoxRecorder boxes;
+    const Bytes before = ReadFileBytes(path_);
+    {
+        HeldWrites held;
+        Rename("Written");
+        ASSERT_TRUE(document_->DoFileSave());
+        ASSERT_TRUE(held.AwaitWrite());
+    }
+    ASSERT_TRUE(HoldsWithin([&] { return ReadFileBytes(path_) != before; })) << "the file was not written";
+    EXPECT_FALSE(window_->CheckForOutsideChange());
+    frame_->CheckForOutsideChanges(true);
+    ASSERT_TRUE(WritesEnded(*document_));
+    EXPECT_FALSE(window_->CheckForOutsideChange());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_FALSE(document_->IsModified());
+}
+
+}  // namespace
