@@ -522,20 +522,13 @@ void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
 BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeBesideTheBareComponent)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeystrokeStallsByPageSize)
-    ->Arg(160)
-    ->Arg(640)
-    ->Arg(2560)
-    ->Arg(10240)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK(BM_MoveStallsByPageSize)
-    ->Arg(160)
-    ->Arg(640)
-    ->Arg(2560)
-    ->Arg(10240)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+// The page sizes of the stall benchmarks, in KiB, each run twice.
+void ByPageSize(benchmark::internal::Benchmark* bench) {
+    for (const int kib : {160, 640, 2560, 10240}) bench->Arg(kib);
+    bench->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+BENCHMARK(BM_KeystrokeStallsByPageSize)->Apply(ByPageSize);
+BENCHMARK(BM_MoveStallsByPageSize)->Apply(ByPageSize);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,4 +1,4 @@
-#include "ActionTestSupport.h"
+#include "ShopInAppTest.h"
 #include "shell/HeldWrites.h"
 #include "OpenQuestion.h"
 #include "shell/AppTestSupport.h"
@@ -39,27 +39,9 @@
 
 namespace {
 
-// The program with the application-file template making actions windows, and shop.vaf opened in it.
-class ActionsWindowInAppTest : public StartedAppTest {
+// The program with shop.vaf opened in its actions window.
+class ActionsWindowInAppTest : public ShopInAppTest {
   protected:
-    void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        StartedAppTest::SetUp();
-        OpenShop();
-    }
-    void OpenShop() {
-        QFile fixture(QString::fromStdString(ActionFixture("shop.vaf").string()));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        document_ = application_->OpenDocumentFile(WriteFile("shop.vaf", fixture.readAll()));
-        ASSERT_NE(document_, nullptr);
-        window_ = dynamic_cast<CActionsWindow*>(document_->Views().first());
-        ASSERT_NE(window_, nullptr);
-    }
-    void TearDown() override {
-        StartedAppTest::TearDown();
-        SetApplicationFileViewFactory(nullptr);
-    }
-
     QStringList ShownPages() const {
         CPropertyDlgSheet& sheet = frame_->PropertiesDialog()->Sheet();
         QStringList captions;
@@ -82,9 +64,6 @@ class ActionsWindowInAppTest : public StartedAppTest {
         return nullptr;
     }
     bool Enabled(CommandId id) const { return UpdateCommand(frame_, id).Enabled(); }
-
-    Document* document_ = nullptr;
-    CActionsWindow* window_ = nullptr;
 };
 
 TEST_F(ActionsWindowInAppTest, PropertiesBarFollowsTheSelectionAndLosesThePagesWithTheWindow) {
@@ -185,7 +164,7 @@ TEST_F(ActionsWindowInAppTest, TheMainWindowAndItsChildWindowsCarryTheProgramsIc
 // Another program changes the file; the user answers Yes to the reload question, renames an action and
 // saves: the file then holds both the outside change and the rename.
 TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
-    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    auto* document = QueryDocument();
     ASSERT_NE(document, nullptr);
     const std::string path = QFile::encodeName(document->PathName()).toStdString();
     {
@@ -220,7 +199,7 @@ TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
 // Each action of the file as it was read, deleted with Ctrl+Delete and brought back by Undo, returns to its
 // place: the file saved afterwards holds the same bytes.
 TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
-    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    auto* document = QueryDocument();
     ASSERT_NE(document, nullptr);
     const std::string path = QFile::encodeName(document->PathName()).toStdString();
     CActionTreeCtrl& tree = window_->Tree();
@@ -250,7 +229,7 @@ TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
 }
 
 TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDocumentModified) {
-    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    auto* document = QueryDocument();
     ASSERT_NE(document, nullptr);
     const QString path = document->PathName();
     const Bytes before = ReadFileBytes(QFile::encodeName(path).toStdString());
@@ -290,7 +269,7 @@ TEST_F(ActionsWindowInAppTest, AFilesNoticeAboutItselfClosesWithItsWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.notice);
         if (document_ == nullptr) OpenShop();
-        auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+        auto* document = QueryDocument();
         ASSERT_NE(document, nullptr);
         const QPointer<MdiChildFrame> frame(document->FirstFrame());
         ASSERT_FALSE(frame.isNull());
@@ -336,7 +315,7 @@ QTreeWidgetItem* FirstNestedNode(QTreeWidgetItem* node) {
 
 TEST_F(ActionsWindowInAppTest, TreeEditsMarkTheTitleAndTheAncestorsOnlyWhenTheyChangeTheFile) {
     CActionTreeCtrl& tree = window_->Tree();
-    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    auto* document = QueryDocument();
     ASSERT_NE(document, nullptr);
     QApplication::setActiveWindow(frame_);
     tree.setFocus();

@@ -1,7 +1,6 @@
 // Saving an application file from its window: the file is written off the UI thread while the window goes on
 // taking edits, and every route that needs the file on disk waits for the write.
-#include "ActionTestSupport.h"
-#include "shell/AppTestSupport.h"
+#include "ShopInAppTest.h"
 #include "shell/HeldWrites.h"
 
 #include "actions/ActionsWindow.h"
@@ -17,27 +16,15 @@
 
 namespace {
 
-class SavingInBackgroundTest : public StartedAppTest {
+class SavingInBackgroundTest : public ShopInAppTest {
   protected:
-    void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        StartedAppTest::SetUp();
-        OpenShop();
-    }
-    void OpenShop() {
-        QFile fixture(QString::fromStdString(ActionFixture("shop.vaf").string()));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        document_ = dynamic_cast<CWinQueryDocument*>(
-            application_->OpenDocumentFile(WriteFile("shop.vaf", fixture.readAll())));
-        ASSERT_NE(document_, nullptr);
-        window_ = dynamic_cast<CActionsWindow*>(document_->Views().first());
-        ASSERT_NE(window_, nullptr);
-        path_ = QFile::encodeName(document_->PathName()).toStdString();
+    void OpenShop() override {
+        ShopInAppTest::OpenShop();
+        if (document_ != nullptr) path_ = QFile::encodeName(document_->PathName()).toStdString();
     }
     void TearDown() override {
-        if (document_ != nullptr) document_->SetModified(false);  // leaving asks nothing then
-        StartedAppTest::TearDown();
-        SetApplicationFileViewFactory(nullptr);
+        if (document_ != nullptr) QueryDocument()->SetModified(false);  // leaving asks nothing then
+        ShopInAppTest::TearDown();
     }
 
     // Renames the first top-level action: an edit of the tree.
@@ -54,8 +41,6 @@ class SavingInBackgroundTest : public StartedAppTest {
         return saved.FindNodeByName(CText(name), nullptr) != EndNode();
     }
 
-    QPointer<CWinQueryDocument> document_;
-    CActionsWindow* window_ = nullptr;
     std::string path_;
 };
 
