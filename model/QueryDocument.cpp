@@ -297,16 +297,20 @@ int16_t TQueryDocument::WriteDocumentItems(TDiskFile* file, uint32_t& position, 
     return status.Get();
 }
 
+std::span<CText TQueryDocument::* const> TQueryDocument::SavedTexts() {
+    static CText TQueryDocument::* const texts[] = {
+        &TQueryDocument::author_,       &TQueryDocument::comment_,      &TQueryDocument::title_,
+        &TQueryDocument::versionText_,  &TQueryDocument::astSignature_, &TQueryDocument::dataSourceName_,
+        &TQueryDocument::host_,         &TQueryDocument::database_,     &TQueryDocument::user_,
+        &TQueryDocument::password_,     &TQueryDocument::dbms_,         &TQueryDocument::dbmsUser_,
+        &TQueryDocument::dbmsPassword_, &TQueryDocument::databaseUser_, &TQueryDocument::databasePassword_,
+        &TQueryDocument::form_};
+    return texts;
+}
+
 std::unique_ptr<TQueryDocument> TQueryDocument::TakeForWriting() {
     auto taken = std::make_unique<TQueryDocument>();
-    CText TQueryDocument::*texts[] = {
-        &TQueryDocument::dataSourceName_, &TQueryDocument::host_,           &TQueryDocument::database_,
-        &TQueryDocument::user_,           &TQueryDocument::password_,       &TQueryDocument::dbms_,
-        &TQueryDocument::dbmsUser_,       &TQueryDocument::dbmsPassword_,   &TQueryDocument::databaseUser_,
-        &TQueryDocument::databasePassword_, &TQueryDocument::form_,         &TQueryDocument::astSignature_,
-        &TQueryDocument::comment_,        &TQueryDocument::author_,         &TQueryDocument::title_,
-        &TQueryDocument::versionText_};
-    for (const auto text : texts) taken.get()->*text = this->*text;
+    for (const auto text : SavedTexts()) taken.get()->*text = this->*text;
     taken->formatVersion_ = formatVersion_;
     taken->sizeEstimate_ = sizeEstimate_;
     taken->hostType_ = hostType_;
@@ -331,15 +335,9 @@ int16_t TQueryDocument::SaveApplicationFile(const CText& path, bool runOnly) {
 
 bool TQueryDocument::IsEqual(const TQueryDocument& other) const {
     // Everything a save writes, the default data source included, so that a difference a save makes shows.
-    const CText TQueryDocument::*texts[] = {
-        &TQueryDocument::author_,       &TQueryDocument::comment_,      &TQueryDocument::title_,
-        &TQueryDocument::versionText_,  &TQueryDocument::astSignature_, &TQueryDocument::dataSourceName_,
-        &TQueryDocument::host_,         &TQueryDocument::database_,     &TQueryDocument::user_,
-        &TQueryDocument::password_,     &TQueryDocument::dbms_,         &TQueryDocument::dbmsUser_,
-        &TQueryDocument::dbmsPassword_, &TQueryDocument::databaseUser_, &TQueryDocument::databasePassword_,
-        &TQueryDocument::form_};
+    const auto texts = SavedTexts();
     if (formatVersion_ != other.formatVersion_ || debug_ != other.debug_ || hostType_ != other.hostType_ ||
-        !std::all_of(std::begin(texts), std::end(texts),
+        !std::all_of(texts.begin(), texts.end(),
                      [&](auto text) { return (this->*text).EqualCase(other.*text, true); })) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -122,6 +123,8 @@ class TQueryDocument {
     int16_t SetProperty(const CText& text, int32_t id, int32_t row);
 
   private:
+    // The document's own texts that a save writes.
+    static std::span<CText TQueryDocument::* const> SavedTexts();
     // Reads the action whose head lies at offset and places it in the tree after last. stop is set when
     // the head's version ends the reading of sections.
     int16_t ReadAction(TDiskFile& file, uint32_t offset, TQuerySpecificationServer* server,
