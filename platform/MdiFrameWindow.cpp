@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
+#include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/NestedLoop.h"
 #include "platform/Registry.h"
