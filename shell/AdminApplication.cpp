@@ -129,8 +129,6 @@ bool CAdminApplication::InitInstance() {
         return false;
     }
     SetMainFrame(frame);
-    // The splash's picture is read while the main window shows.
-    splash_.PreparePicture();
     // The first paint shows every command enabled or not as the first idle update finds it, so that update
     // repaints no toolbar button and no menu.
     frame->Commands().UpdateAll();

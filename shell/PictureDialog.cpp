@@ -1,8 +1,7 @@
 #include "shell/PictureDialog.h"
 
-#include "platform/XpmImage.h"
 #include "shell/AdminApplication.h"
-#include "shell/resources/pictures/program_picture.xpm"
+#include "shell/resources/pictures/ProgramPicturePixels.h"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -11,20 +10,18 @@
 
 namespace {
 
-constexpr int kPictureWidth = 288;
-constexpr int kPictureHeight = 378;
 constexpr int kVersionLabelId = 1352;
 constexpr int kBottomRowMargin = 8;
 
 }  // namespace
 
 QImage ProgramPicture() {
-    return ReadXpmImage(program_picture_xpm);
+    return QImage(reinterpret_cast<const uchar*>(kProgramPicturePixels), kProgramPictureWidth,
+                  kProgramPictureHeight, kProgramPictureWidth * int{sizeof(std::uint32_t)}, QImage::Format_RGB32);
 }
 
-CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags, QImage picture)
+CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags),
-      picture_(QPixmap::fromImage(picture.isNull() ? ProgramPicture() : std::move(picture))),
       version_(new QLabel(this)),
       bottomRow_(new QHBoxLayout) {
     QPalette white = palette();
@@ -43,7 +40,7 @@ CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags, QImage pi
     layout->addStretch();
     layout->addLayout(bottomRow_);
     bottomRow_->addWidget(version_, 1);
-    setFixedSize(kPictureWidth, kPictureHeight);
+    setFixedSize(kProgramPictureWidth, kProgramPictureHeight);
 }
 
 QString CPictureDialog::VersionText() const {
@@ -51,11 +48,7 @@ QString CPictureDialog::VersionText() const {
 }
 
 void CPictureDialog::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
-}
-
-void CPictureDialog::ReleasePicture() {
-    picture_ = QPixmap();
+    // In the screen's own format the picture is copied into the window's store as it is.
+    painter.drawImage(0, 0, ProgramPicture());
 }

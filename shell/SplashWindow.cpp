@@ -17,14 +17,9 @@ CSplashDialog::~CSplashDialog() {
     delete window_.data();
 }
 
-void CSplashDialog::PreparePicture() {
-    picture_ = std::async(std::launch::async, ProgramPicture);
-}
-
 void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
     if (mainWindow && mainWindow->isMinimized()) return;
-    window_ = new CPictureDialog(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint,
-                                 picture_.valid() ? picture_.get() : QImage());
+    window_ = new CPictureDialog(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
     // The splash's image is shared with the window system, which makes it on request: asked now, the request

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -18,9 +17,6 @@ class CSplashDialog : public QObject {
     CSplashDialog();
     ~CSplashDialog() override;
 
-    // Starts reading the picture on a second thread, so that it is ready when the main window, built
-    // meanwhile, shows the splash. Without it Show reads the picture.
-    void PreparePicture();
     // Shows the splash over the main window for the time given; a minimised main window gets none.
     void Show(QWidget* mainWindow, int displayMilliseconds);
     bool IsShown() const { return !window_.isNull(); }
@@ -31,8 +27,6 @@ class CSplashDialog : public QObject {
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
   private:
-    // Read by PreparePicture's thread; waited for by Show, or when the splash goes.
-    std::future<QImage> picture_;
     std::future<void> storePages_;
     QPointer<CPictureDialog> window_;
     QTimer* timer_;
