@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QWidget>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -291,9 +293,26 @@ void CSyntaxColorLexer::AppendStyles(std::string_view line, const std::vector<ui
 }
 
 void CSyntaxColorLexer::FlushStyles() {
-    editor()->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
-                            styles_.constData());
+    const long from = editor()->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    const long shownFrom = PositionOf(
+        ShownLines(static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))).first);
+    const auto above = static_cast<qsizetype>(std::clamp<long>(shownFrom - from, 0, styles_.size()));
+    if (above > 0) {
+        // The component repaints its whole window when styles change above the first line it shows, as if
+        // they could move what it shows; ours never do (every style has the same font), so the window
+        // takes no repaint request while it is given the styles of lines wholly above it.
+        QWidget* viewport = editor()->viewport();
+        const bool quiet = !viewport->testAttribute(Qt::WA_UpdatesDisabled);
+        if (quiet) viewport->setAttribute(Qt::WA_UpdatesDisabled, true);
+        SetStyling(styles_.constData(), above);
+        if (quiet) viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    if (above < styles_.size()) SetStyling(styles_.constData() + above, styles_.size() - above);
     styles_.resize(0);
+}
+
+void CSyntaxColorLexer::SetStyling(const char* styles, qsizetype count) {
+    editor()->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), styles);
 }
 
 void CSyntaxColorLexer::DropUnfinished() {

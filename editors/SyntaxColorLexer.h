@@ -12,7 +12,8 @@
 // One styling also styles a bounded share of lines from the last one styled: lines asked for far below it
 // (a page opened and moved to its middle or end) are styled at once from the state at the top of a text, a
 // bounded way above the lines shown, and the styling goes on from the last styled line in bounded steps
-// while the application is idle, giving every line its final style when it gets there.
+// while the application is idle, giving every line its final style when it gets there. Styles given to lines
+// wholly above the window leave the window unpainted: the component would repaint all of it each time.
 
 #include <Qsci/qscilexercustom.h>
 
@@ -99,6 +100,7 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
     // Hands the styles gathered so far to the editor, which goes on from where they end.
     void FlushStyles();
+    void SetStyling(const char* styles, qsizetype count);
     // The first line to style when the lines from asked on are asked for: an earlier one whose
     // look-ahead read the edited text, or the first line not yet styled.
     int32_t FirstLineToStyle(int32_t asked);

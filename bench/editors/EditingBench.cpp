@@ -381,12 +381,28 @@ void BM_KeystrokeStallsByPageSize(benchmark::State& state) {
         double(std::count_if(oursKeys.begin(), oursKeys.end(), [](double key) { return key > 0.016; }));
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 // The longest time the application is busy at a stretch, from showing a page just opened (shown, with the
-// focus) through a move of the caret and the window (argument) and the events it leaves, until our lexer
-// has styled every line asked for (the bare component: until a few rounds of events find nothing to do).
-double LongestStretch(QsciScintilla& editor, const std::function<void()>& move) {
+// focus) through a move of the caret and the window and the events it leaves, until our lexer has styled
+// every line asked for (the bare component: until a few rounds of events find nothing to do); and how often
+// the window was painted from the move on.
+struct Stretch {
+    double longest = 0;
+    int paints = 0;
+};
+Stretch LongestStretch(QsciScintilla& editor, const std::function<void()>& move) {
     const auto* lexer = dynamic_cast<const CSyntaxColorLexer*>(editor.lexer());
-    double longest = Seconds([&] {
+    Stretch stretch;
+    stretch.longest = Seconds([&] {
         editor.resize(800, 600);
         editor.show();
         editor.setFocus();
@@ -394,59 +410,107 @@ double LongestStretch(QsciScintilla& editor, const std::function<void()>& move) 
     const auto idleRounds = [&] {
         for (int quiet = 0; quiet < 5;) {
             const bool settled = lexer == nullptr || lexer->Settled();
-            longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+            stretch.longest = std::max(stretch.longest, Seconds([] { QCoreApplication::processEvents(); }));
             quiet = settled ? quiet + 1 : 0;
         }
     };
     idleRounds();
-    longest = std::max(longest, Seconds(move));
+    const PaintCounter paints(editor.viewport());
+    stretch.longest = std::max(stretch.longest, Seconds(move));
     idleRounds();
+    stretch.paints = paints.count;
     editor.hide();
-    return longest;
+    return stretch;
+}
+
+// The stretches of each move of a page (a fresh window for every move), our text window with its lexer
+// beside the bare component, each going first in turn: ours[m] and bare[m] gather those of move m.
+using Move = void (*)(QsciScintilla&);
+struct MoveStretches {
+    std::vector<std::vector<Stretch>> ours, bare;
+};
+void MeasureMoves(const QByteArray& page, const std::vector<Move>& moves, int iteration,
+                  MoveStretches& stretches) {
+    stretches.ours.resize(moves.size());
+    stretches.bare.resize(moves.size());
+    for (int turn = 0; turn < 2; ++turn) {
+        const bool oursNow = (turn + iteration) % 2 == 0;
+        for (size_t m = 0; m < moves.size(); ++m) {
+            std::unique_ptr<QsciScintilla> editor;
+            if (oursNow) {
+                editor = OpenInOurEditor(page);
+            } else {
+                editor = std::make_unique<BareComponent>();
+                editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+            }
+            (oursNow ? stretches.ours : stretches.bare)[m].push_back(
+                LongestStretch(*editor, [&] { moves[m](*editor); }));
+        }
+    }
+}
+
+double LongestMilliseconds(const std::vector<Stretch>& stretches) {
+    double longest = 0;
+    for (const Stretch& stretch : stretches) longest = std::max(longest, stretch.longest);
+    return longest * 1e3;
+}
+
+int MostPaints(const std::vector<Stretch>& stretches) {
+    int most = 0;
+    for (const Stretch& stretch : stretches) most = std::max(most, stretch.paints);
+    return most;
+}
+
+void ToMiddleLine(QsciScintilla& editor) {
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOLINE,
+                         editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2);
+    QCoreApplication::processEvents();
+}
+
+void ToEnd(QsciScintilla& editor) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&editor, &press);
+    QCoreApplication::processEvents();
 }
 
 // A page of N KiB opened and moved to its middle (the caret put on its middle line and scrolled into view,
 // as Find and Replace move it) or to its end (Ctrl+End): the longest stretch of each, our text window with
-// its lexer beside the bare component, each going first in turn.
+// its lexer beside the bare component, each going first in turn; and the most paints of our window in a move.
 void BM_MoveStallsByPageSize(benchmark::State& state) {
     EnsureTagDictionary();
     const QByteArray page = GeneratedPage(size_t(state.range(0)) * 1024);
-    const auto toMiddle = [](QsciScintilla& editor) {
-        editor.SendScintilla(QsciScintillaBase::SCI_GOTOLINE,
-                             editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2);
-        QCoreApplication::processEvents();
-    };
-    const auto toEnd = [](QsciScintilla& editor) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(&editor, &press);
-        QCoreApplication::processEvents();
-    };
-    std::vector<double> oursMiddle, oursEnd, bareMiddle, bareEnd;
+    MoveStretches stretches;
+    int iteration = 0;
+    for (auto _ : state) MeasureMoves(page, {ToMiddleLine, ToEnd}, iteration++, stretches);
+    state.counters["ours_middle_max_ms"] = LongestMilliseconds(stretches.ours[0]);
+    state.counters["ours_end_max_ms"] = LongestMilliseconds(stretches.ours[1]);
+    state.counters["bare_middle_max_ms"] = LongestMilliseconds(stretches.bare[0]);
+    state.counters["bare_end_max_ms"] = LongestMilliseconds(stretches.bare[1]);
+    state.counters["ours_middle_paints"] = MostPaints(stretches.ours[0]);
+    state.counters["ours_end_paints"] = MostPaints(stretches.ours[1]);
+}
+
+// A page of one line of N MiB (markup written without line ends, as a minified page is) opened and moved to
+// its end (Ctrl+End): the longest stretch, ours beside the bare component; and beside them our lexer's share,
+// the time it takes to style the line in an editor that is not shown.
+void BM_LongLineStallsBySize(benchmark::State& state) {
+    EnsureTagDictionary();
+    QByteArray page = GeneratedPage(size_t(state.range(0)) * 1024 * 1024);
+    page.replace('\n', ' ');
+    MoveStretches stretches;
+    double styling = 0;
     int iteration = 0;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool oursNow = (turn + iteration) % 2 == 0;
-            for (const auto& [move, ours, bare] :
-                 {std::tuple{+toMiddle, &oursMiddle, &bareMiddle}, std::tuple{+toEnd, &oursEnd, &bareEnd}}) {
-                std::unique_ptr<QsciScintilla> editor;
-                if (oursNow) {
-                    editor = OpenInOurEditor(page);
-                } else {
-                    editor = std::make_unique<BareComponent>();
-                    editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
-                }
-                (oursNow ? ours : bare)->push_back(LongestStretch(*editor, [&] { move(*editor); }));
-            }
-        }
-        ++iteration;
+        MeasureMoves(page, {ToEnd}, iteration++, stretches);
+        QsciScintilla editor;
+        CSyntaxColorEdit colouring;
+        colouring.InitializeColoring(&editor);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+        styling = std::max(styling, Seconds([&] { StyleWholePage(editor); }));
     }
-    const auto longest = [](const std::vector<double>& stretches) {
-        return *std::max_element(stretches.begin(), stretches.end()) * 1e3;
-    };
-    state.counters["ours_middle_max_ms"] = longest(oursMiddle);
-    state.counters["ours_end_max_ms"] = longest(oursEnd);
-    state.counters["bare_middle_max_ms"] = longest(bareMiddle);
-    state.counters["bare_end_max_ms"] = longest(bareEnd);
+    state.counters["ours_max_ms"] = LongestMilliseconds(stretches.ours[0]);
+    state.counters["bare_max_ms"] = LongestMilliseconds(stretches.bare[0]);
+    state.counters["lexer_max_ms"] = styling * 1e3;
 }
 
 // The first Enter after a page is opened and coloured.
@@ -529,6 +593,7 @@ void ByPageSize(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_KeystrokeStallsByPageSize)->Apply(ByPageSize);
 BENCHMARK(BM_MoveStallsByPageSize)->Apply(ByPageSize);
+BENCHMARK(BM_LongLineStallsBySize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

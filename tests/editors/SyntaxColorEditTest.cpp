@@ -39,6 +39,16 @@ class ScopedCurrentFolder {
     QString saved_;
 };
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 // An editor coloured from the settings of a fresh registry, in a folder whose "html.ini" the test writes.
 class SyntaxColorEditTest : public IsolatedUserTest {
   protected:
@@ -457,4 +467,69 @@ TEST_F(SyntaxColorEditTest, LinesShownFarBelowTheStyledOnesEndAsAFullClassificat
         ASSERT_EQ(Classes(),
                   ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))));
     }
+}
+
+// A page moved to far down in a shown window: the idle steps that style only lines above the shown ones
+// leave the window unpainted (the component would repaint all of it for each), a repaint the window needs
+// still comes, and once idle every line reads as a full classification.
+TEST_F(SyntaxColorEditTest, StylingAboveTheShownLinesLeavesTheWindowUnpainted) {
+    WriteKeywords();
+    const QByteArray rows =
+        QByteArray("<TR><TD CLASS=\"x\">@@cell <@VAR NAME='n'></TD></TR>\n").repeated(100);
+    const QByteArray above = rows.repeated(60);
+    const struct {
+        const char* name;
+        QByteArray page;
+    } pages[] = {
+        {"rows", above + rows.repeated(60)},
+        // The styling from above gives the shown lines other styles when it gets there.
+        {"a comment over the shown lines", rows.repeated(30) + "<!-- open\n" + rows.repeated(90) + "-->\n"},
+    };
+    const struct {
+        const char* name;
+        unsigned int message;
+    } moves[] = {{"to the middle", QsciScintillaBase::SCI_GOTOLINE},
+                 {"to the end", QsciScintillaBase::SCI_DOCUMENTEND}};
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    for (const auto& page : pages)
+        for (const auto& move : moves) {
+            SCOPED_TRACE(std::string(page.name) + ", " + move.name);
+            QsciScintilla& editor = Open(page.page);
+            Send(QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+            Send(QsciScintillaBase::SCI_SETMODEVENTMASK, QsciScintillaBase::SC_MOD_CHANGESTYLE);
+            editor.show();
+            QCoreApplication::processEvents();
+            Send(move.message, Send(QsciScintillaBase::SCI_GETLINECOUNT) / 2);
+            QCoreApplication::processEvents();
+            PaintCounter paints(editor.viewport());
+            // Per round of events: whether its style changes reached the shown lines, and whether any
+            // lay wholly above them.
+            bool reachedShown = false, aboveOnly = false;
+            QObject::connect(&editor, &QsciScintillaBase::SCN_MODIFIED,
+                             [&](int position, int, const char*, int length, int, int, int, int, int, int) {
+                                 const long shownFrom =
+                                     Send(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                          Send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+                                 (position + length <= shownFrom ? aboveOnly : reachedShown) = true;
+                             });
+            int roundsAbove = 0, roundsReachingShown = 0;
+            ASSERT_TRUE(ProcessEventsUntil([&] {
+                roundsAbove += aboveOnly && !reachedShown;
+                roundsReachingShown += reachedShown;
+                aboveOnly = reachedShown = false;
+                return coloring_->Lexer().Settled();
+            }));
+            QCoreApplication::processEvents();
+            EXPECT_GE(roundsAbove, 5) << "the lines above are styled in idle steps";
+            EXPECT_LE(paints.count, roundsReachingShown);
+            QObject::disconnect(&editor, &QsciScintillaBase::SCN_MODIFIED, nullptr, nullptr);
+            const int before = paints.count;
+            Send(QsciScintillaBase::SCI_STYLESETFORE, CSyntaxColorLexer::kDefaultStyle, 0x0000FF);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return paints.count > before; })) << "a repaint still comes";
+            editor.hide();
+            const QByteArray text = editor.text().toUtf8();
+            EXPECT_EQ(Classes(), ClassLettersOfBytes(
+                                     reference, std::string_view(text.constData(), size_t(text.size()))));
+        }
 }
