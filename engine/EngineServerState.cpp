@@ -598,7 +598,7 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
                                         uint32_t length, const VariableAttributes* attributes) {
     // The working copy is asked for only to give it the attributes.
     std::unique_ptr<Variable> written;
-    VariableSlots::Write write{&store == &userStore_, 0, 0, Chars(name)};
+    VariableSlots::Write write{&store == &userStore_, 0, 0, ViewOf(name)};
     int32_t answer;
     {
         StoreLock lock(store);

@@ -123,7 +123,7 @@ class VariableSlots {
         bool userStore = false;
         uint64_t countBefore = 0;
         uint64_t countAfter = 0;
-        const char* name = nullptr;
+        std::string_view name;  // followed by a NUL
         const std::string_view* unscopedValue = nullptr;
         const VariableStore* stamped = nullptr;
         uint32_t clockBefore = 0;
