@@ -282,12 +282,16 @@ void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, s
                                                  bool goOn, uint8_t htmlEncode, CText& value) {
     // Once the work stops, nothing after the tag is output.
     const std::string_view before = read.Before(), after = read.After();
-    value.Assign(before.data(), static_cast<uint32_t>(before.size()));
-    if (htmlEncode == kCalcExpressionEncoding)
+    if (htmlEncode == kCalcExpressionEncoding) {
+        value.Assign(before.data(), static_cast<uint32_t>(before.size()));
         AppendCalcValue(value, tagValue);
-    else
+    } else if (before.empty()) {
+        value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+    } else {
+        value.Assign(before.data(), static_cast<uint32_t>(before.size()));
         value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
-    if (goOn) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
+    }
+    if (goOn && !after.empty()) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
 }
 
 void TEngineRequestContext::AddBuffersThrough(size_t depth) {
