@@ -47,9 +47,10 @@ bool ReadsAsMarkup(const CText& text) {
     return false;
 }
 
-// Every object reference holds "<@": a value without one is none.
+// Every object reference holds "<@" and is at least kShortestReference long: a value without one is none.
 bool MayBeObjectReference(std::string_view value) {
-    return value.find("<@") != std::string_view::npos;
+    return value.size() >= TEngineRequestContext::kShortestReference &&
+           value.find("<@") != std::string_view::npos;
 }
 
 }  // namespace

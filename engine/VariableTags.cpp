@@ -182,7 +182,8 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     // The header's lines are the page's own: a value in them that holds a line break is left out.
     const uint8_t textEncoding = !valueAsWritten && NamesHttpHeader(name) ? kHeaderValueEncoding : 0;
     // The value as written is taken only when the kept read does not serve.
-    if (valueAsWritten || textEncoding != 0 || !request.ReadKeptAssignedValue(tag, found[kAssignValue], value)) {
+    if (valueAsWritten || textEncoding != 0 ||
+        !request.ReadKeptAssignedValue(tag, found[kAssignValue], value)) {
         value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
         if (!valueAsWritten) ExpandAssignedValue(value, textEncoding, request);
     }
