@@ -163,7 +163,7 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     if (!request.KeptAssignmentWords(tag, words)) words = FindAssignmentWords(tag);
     std::string_view found[kAssignmentWordCount];
     for (size_t k = 0; k < words.size(); ++k)
-        if (words[k] != 0) tag.FindAttribute(std::string_view(), words[k], found[k]);
+        if (words[k] != 0 && words[k] < tag.wordCount) found[k] = tag.ValueOfWord(words[k]);
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;
