@@ -164,9 +164,10 @@ void TEngineRequestContext::GetErrorField(const CText& keyword, CText& out) {
 // ---- Logging and debug output.
 
 bool TEngineRequestContext::IsDebugOn() {
-    const DebugModeStamp stamp = serverState_.GetDebugModeStamp();
-    if (debugModeStamp_ != stamp) {
-        debugMode_ = serverState_.GetDebugMode(this);
+    if (!debugModeStamp_ || !serverState_.DebugModeHolds(*debugModeStamp_)) {
+        // Kept after the look-up, which may work out the user key and so let go of what the keys held.
+        DebugModeStamp stamp;
+        debugMode_ = serverState_.GetDebugMode(this, stamp);
         debugModeStamp_ = stamp;
     }
     const int32_t mode = debugMode_;

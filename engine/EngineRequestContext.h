@@ -343,7 +343,14 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
     std::unique_ptr<Variable> ResolveObjectReference(const CText& text) final;
-    bool IsObjectReference(const CText& text) const;
+    // No object reference is shorter: "<", a keyword of one character, " name=", " userref=" and ">".
+    static constexpr uint32_t kShortestReference = 18;
+    // (Inline: handlers ask it of most values they take, which are mostly too short to be one.)
+    bool IsObjectReference(const CText& text) const {
+        uint32_t position = 0, length = 0;
+        return text.GetCharacterCount() >= kShortestReference &&
+               FindMadeReference(text, position, length) != nullptr;
+    }
     // How many object references the request has made; with it, whether text is as a whole one made since
     // that count (a handler's own array output, never a value that spells one).
     uint64_t ReferencesMade() const { return referencesMade_.load(std::memory_order_relaxed); }

@@ -598,7 +598,7 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
                                         uint32_t length, const VariableAttributes* attributes) {
     // The working copy is asked for only to give it the attributes.
     std::unique_ptr<Variable> written;
-    VariableSlots::Write write{&store == &userStore_, 0, 0, Chars(name)};
+    VariableSlots::Write write{&store == &userStore_, 0, 0, ViewOf(name)};
     int32_t answer;
     {
         StoreLock lock(store);
@@ -764,9 +764,20 @@ bool TEngineServerState::IsConfigurationName(const CText& scope, const CText& na
     return false;
 }
 
-int32_t TEngineServerState::GetDebugMode(TRequestContext* context) {
+int32_t TEngineServerState::GetDebugMode(TRequestContext* context, DebugModeStamp& stamp) {
+    stamp = {debugModeWrites_.load(), userStore_.GetClockUnit(), localStore_.GetClockUnit()};
+    static const CText name("debugMode");
+    const CText scope;
     CText mode;
-    GetVariableValue(context, CText("debugMode"), CText(), mode);
+    TEngineRequestContext* request = EngineContext(context);
+    TextReader reader(request, mode);
+    Location where;
+    Locate(request, name, scope, &reader, where);
+    // Found under the default scope, the variable has no store of its own: the search stamped the user
+    // store's reference and the local store's default scope. A search that finds nothing reads the default
+    // scope too.
+    stamp.stampedUser = where.found && where.store != &localStore_;
+    stamp.stampedLocal = !where.found || where.store != &userStore_;
     if (IsWord(mode, "ForceOn")) return 1;
     if (IsWord(mode, "ForceOff")) return -1;
     return 0;

@@ -121,9 +121,15 @@ class TEngineServerState : public TServerState {
     // when it is an array). The settings read as markup (the header, the user key templates, the affixes of
     // an array) are expanded only as the administrator configured them: a request's value is its text.
     bool IsSetByRequest(std::string_view name, std::string_view value);
-    int32_t GetDebugMode(TRequestContext* context);
-    DebugModeStamp GetDebugModeStamp() const {
-        return {debugModeWrites_.load(), userStore_.GetClockUnit(), localStore_.GetClockUnit()};
+    // The debug mode ("ForceOn" 1, "ForceOff" -1, else 0) as a look-up for the request finds it now, with
+    // the stamp it holds under.
+    int32_t GetDebugMode(TRequestContext* context, DebugModeStamp& stamp);
+    // Whether a debug mode read under stamp is what a look-up would find now. (Inline: every assignment
+    // asks it.)
+    bool DebugModeHolds(const DebugModeStamp& stamp) const {
+        return stamp.writes == debugModeWrites_.load() &&
+               (!stamp.stampedUser || stamp.userClock == userStore_.GetClockUnit()) &&
+               (!stamp.stampedLocal || stamp.localClock == localStore_.GetClockUnit());
     }
 
     // ---- Configuration side effects.

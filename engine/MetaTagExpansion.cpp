@@ -47,9 +47,10 @@ bool ReadsAsMarkup(const CText& text) {
     return false;
 }
 
-// Every object reference holds "<@": a value without one is none.
+// Every object reference holds "<@" and is at least kShortestReference long: a value without one is none.
 bool MayBeObjectReference(std::string_view value) {
-    return value.find("<@") != std::string_view::npos;
+    return value.size() >= TEngineRequestContext::kShortestReference &&
+           value.find("<@") != std::string_view::npos;
 }
 
 }  // namespace
@@ -282,12 +283,16 @@ void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, s
                                                  bool goOn, uint8_t htmlEncode, CText& value) {
     // Once the work stops, nothing after the tag is output.
     const std::string_view before = read.Before(), after = read.After();
-    value.Assign(before.data(), static_cast<uint32_t>(before.size()));
-    if (htmlEncode == kCalcExpressionEncoding)
+    if (htmlEncode == kCalcExpressionEncoding) {
+        value.Assign(before.data(), static_cast<uint32_t>(before.size()));
         AppendCalcValue(value, tagValue);
-    else
+    } else if (before.empty()) {
+        value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+    } else {
+        value.Assign(before.data(), static_cast<uint32_t>(before.size()));
         value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
-    if (goOn) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
+    }
+    if (goOn && !after.empty()) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
 }
 
 void TEngineRequestContext::AddBuffersThrough(size_t depth) {

@@ -32,8 +32,8 @@ constexpr uint32_t kReferencePartLength = 63;
 // An object reference's fixed parts: "<" KEYWORD " name=" NAME " userref=" USERREF ">".
 constexpr std::string_view kReferenceName = " name=";
 constexpr std::string_view kReferenceUser = " userref=";
-// No reference is shorter than its fixed parts around a keyword of one character.
-constexpr size_t kShortestReference = 1 + 1 + kReferenceName.size() + kReferenceUser.size() + 1;
+static_assert(TEngineRequestContext::kShortestReference ==
+              1 + 1 + kReferenceName.size() + kReferenceUser.size() + 1);
 
 void ExpandBody(TEngineRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
@@ -262,11 +262,6 @@ const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeRefer
         return &found->second;
     }
     return nullptr;
-}
-
-bool TEngineRequestContext::IsObjectReference(const CText& text) const {
-    uint32_t position = 0, length = 0;
-    return FindMadeReference(text, position, length) != nullptr;
 }
 
 bool TEngineRequestContext::IsReferenceMadeSince(uint64_t madeBefore, const CText& text) const {

@@ -92,7 +92,7 @@ void VariableSlots::FollowWrite(const Write& write) {
         Slot& slot = slots_[takenSlots_[i]];
         // The name as written is its own key's: only another spelling is compared by the key.
         if (nameKey != 0 && slot.name_ != write.name) {
-            if (!writtenKey) writtenKey.emplace(write.name);
+            if (!writtenKey) writtenKey.emplace(write.name.data());
             if (!NameKey::Matches(slot.name_.c_str(), writtenKey->View())) continue;
         }
         if (refresh && nameKey != 0 && slot.scope_.empty())

@@ -37,12 +37,15 @@ struct VariableShape {
 };
 
 // What the server's debug mode depends on besides the request's keys: the writes of a variable named
-// "debugMode" (and purges), and the store clocks (a look-up stamps the user reference it finds).
+// "debugMode" (and purges), and the clock of each store whose user reference its look-up stamped (the
+// variable's; the local store's when it read the default scope), taken before the look-up: once that
+// clock moves on, a look-up would stamp the reference anew, and the reference may have expired.
 struct DebugModeStamp {
     uint64_t writes = 0;
     uint32_t userClock = 0;
     uint32_t localClock = 0;
-    bool operator==(const DebugModeStamp&) const = default;
+    bool stampedUser = false;
+    bool stampedLocal = false;
 };
 
 class VariableSlots {
@@ -120,7 +123,7 @@ class VariableSlots {
         bool userStore = false;
         uint64_t countBefore = 0;
         uint64_t countAfter = 0;
-        const char* name = nullptr;
+        std::string_view name;  // followed by a NUL
         const std::string_view* unscopedValue = nullptr;
         const VariableStore* stamped = nullptr;
         uint32_t clockBefore = 0;

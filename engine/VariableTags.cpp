@@ -163,7 +163,7 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     if (!request.KeptAssignmentWords(tag, words)) words = FindAssignmentWords(tag);
     std::string_view found[kAssignmentWordCount];
     for (size_t k = 0; k < words.size(); ++k)
-        if (words[k] != 0) tag.FindAttribute(std::string_view(), words[k], found[k]);
+        if (words[k] != 0 && words[k] < tag.wordCount) found[k] = tag.ValueOfWord(words[k]);
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;
@@ -172,9 +172,6 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
         ReadFoundValue(found[kAssignEncoding], values.third, request);
     const bool valueAsWritten = IsWord(values.third, "true");
     CText& value = values.third;
-    value.Clear();
-    if (found[kAssignValue].data() != nullptr)
-        value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
     ReadFoundValue(found[kAssignName], name, request);
     ReadFoundValue(found[kAssignScope], scope, request);
     std::unique_ptr<CookieVariableAttributes> cookie;
@@ -183,10 +180,12 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
     // The header's lines are the page's own: a value in them that holds a line break is left out.
-    if (!valueAsWritten) {
-        const uint8_t textEncoding = NamesHttpHeader(name) ? kHeaderValueEncoding : 0;
-        if (textEncoding != 0 || !request.ReadKeptAssignedValue(tag, found[kAssignValue], value))
-            ExpandAssignedValue(value, textEncoding, request);
+    const uint8_t textEncoding = !valueAsWritten && NamesHttpHeader(name) ? kHeaderValueEncoding : 0;
+    // The value as written is taken only when the kept read does not serve.
+    if (valueAsWritten || textEncoding != 0 ||
+        !request.ReadKeptAssignedValue(tag, found[kAssignValue], value)) {
+        value.Assign(found[kAssignValue].data(), static_cast<uint32_t>(found[kAssignValue].size()));
+        if (!valueAsWritten) ExpandAssignedValue(value, textEncoding, request);
     }
     if (request.IsObjectReference(name)) {
         request.ObjectReferenceToName(name);

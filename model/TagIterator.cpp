@@ -245,17 +245,10 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
     return AsciiCompareNoCaseN(a, b, n) == 0;
 }
 
-// The text without one pair of enclosing quotes, as CText::StripQuotes removes them.
-std::string_view WithoutQuotes(std::string_view text) {
-    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
 // The value part of a word: the characters after its "=" at equalsAt, enclosing quotes removed.
 std::string_view ValueAfterEquals(const char* word, int32_t length, int32_t equalsAt) {
     std::string_view value(word + equalsAt + 1, static_cast<size_t>(length - equalsAt - 1));
-    return WithoutQuotes(value);
+    return CTagIterator::WithoutQuotes(value);
 }
 
 // Does the word start with name followed by "="?
@@ -953,19 +946,12 @@ bool CTagIterator::FindAttribute(std::string_view wantedName, int32_t pos, std::
     const auto nameLength = static_cast<int32_t>(wantedName.size());
     if (pos < 0) pos += wordCount;
     if (pos > 0 && pos < wordCount) {
-        const char* word = wordStart[pos];
-        const int32_t length = wordLength[pos];
-        if (!wordHasEquals[pos]) {
-            value = WithoutQuotes(std::string_view(word, static_cast<size_t>(length)));
+        if (!wordHasEquals[pos] || nameLength == 0) {
+            value = ValueOfWord(pos);
             return true;
         }
-        if (WordNames(word, length, wanted, nameLength)) {
-            value = ValueAfterEquals(word, length, nameLength);
-            return true;
-        }
-        if (nameLength == 0) {
-            const char* equals = static_cast<const char*>(std::memchr(word, '=', length));
-            value = ValueAfterEquals(word, length, static_cast<int32_t>(equals - word));
+        if (WordNames(wordStart[pos], wordLength[pos], wanted, nameLength)) {
+            value = ValueAfterEquals(wordStart[pos], wordLength[pos], nameLength);
             return true;
         }
     }

@@ -408,6 +408,20 @@ class CTagIterator {
         return FindAttribute(NameOrEmpty(name), pos, value);
     }
     bool FindAttribute(std::string_view name, int32_t pos, std::string_view& value) const;
+    // The value FindAttribute gives for word pos (0 < pos < wordCount) without a name: the word, or what
+    // follows the first "=" of a NAME=value word, one pair of enclosing quotes removed. (Inline: a handler
+    // that knows its words' positions reads each through it.)
+    std::string_view ValueOfWord(int32_t pos) const {
+        std::string_view word(wordStart[pos], static_cast<size_t>(wordLength[pos]));
+        if (wordHasEquals[pos]) word.remove_prefix(word.find('=') + 1);
+        return WithoutQuotes(word);
+    }
+    // The text without one pair of enclosing quotes, as CText::StripQuotes removes them.
+    static std::string_view WithoutQuotes(std::string_view text) {
+        if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+            return text.substr(1, text.size() - 2);
+        return text;
+    }
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
     // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,

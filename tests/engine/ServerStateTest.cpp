@@ -212,6 +212,44 @@ TEST_F(ClockedReads, AConditionDecidedAgainKeepsItsVariablesUserReferenceAlive) 
         "one");
 }
 
+// Each assignment asks the debug mode whether to record itself. Its "debugMode" read again once the clock
+// of the store holding it moved on keeps that user reference alive, and once the reference expires the
+// next assignment goes unrecorded: in the user store, and in the local store at the cookie key (which the
+// assignments, at the local key, never stamp).
+TEST_F(ClockedReads, TheDebugModeOfAssignmentsFollowsItsVariablesUserReference) {
+    struct Case {
+        ClockedHeapStore* store;
+        const char* key;
+    };
+    int assignments = 0;
+    for (const auto& [store, key] : {Case{&userStore, "u1"}, Case{&localStore, "cook"}}) {
+        SCOPED_TRACE(key);
+        store->SetScalarValue(nullptr, "debugMode", key, "ForceOn", 7);
+        request.SetKeys("dom", "loc", "cook");
+        const auto recorded = [&] {
+            const std::string name = "a" + std::to_string(++assignments);
+            CText page(("<@ASSIGN " + name + " 1 SCOPE=local>").c_str());
+            request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+            return request.GetAssignedVariables().contains("local$" + name);
+        };
+        const auto stored = [&] {
+            std::unique_ptr<Variable> copy;
+            store->GetVariable("debugMode", key, &copy);
+            return copy != nullptr;
+        };
+        EXPECT_TRUE(recorded());
+        for (ClockedHeapStore* each : {&userStore, &localStore}) each->clock += 100;
+        EXPECT_TRUE(recorded());
+        store->clock += 10;
+        store->PurgeExpiredUsers();
+        EXPECT_TRUE(stored());
+        EXPECT_TRUE(recorded());
+        store->clock += 100;
+        store->PurgeExpiredUsers();
+        EXPECT_FALSE(recorded());
+    }
+}
+
 using Configuration = EngineTest;
 
 TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
