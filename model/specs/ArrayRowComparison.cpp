@@ -1,6 +1,7 @@
 #include "model/specs/ArrayRowComparison.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "foundation/Text.h"
 #include "model/runtime/ValueComparer.h"
@@ -81,20 +82,56 @@ bool CompareArrayRowsEqual(const ArrayRowRef& a, const ArrayRowRef& b) {
     return true;
 }
 
-void SortArrayRows(std::vector<ArrayRowRef>& rows) {
-    std::vector<ArrayRowRef> merged(rows.size());
-    for (size_t width = 1; width < rows.size(); width *= 2) {
-        for (size_t start = 0; start < rows.size(); start += 2 * width) {
-            const size_t middle = std::min(start + width, rows.size());
-            const size_t end = std::min(start + 2 * width, rows.size());
-            size_t left = start, right = middle, out = start;
-            while (left < middle && right < end) {
-                // A right row goes first only when it sorts before the left one: equal rows keep their order.
-                merged[out++] = CompareArrayRowsLess(rows[right], rows[left]) ? rows[right++] : rows[left++];
-            }
-            while (left < middle) merged[out++] = rows[left++];
-            while (right < end) merged[out++] = rows[right++];
+namespace {
+
+// Where each run of rows already in order starts, then rows.size(). A run is a stretch where no row sorts
+// before the one ahead of it, or one where each sorts strictly before the one ahead, which is reversed in
+// place (no two of its rows are equal, so their order among equals is kept).
+std::vector<size_t> FindRuns(std::vector<ArrayRowRef>& rows) {
+    std::vector<size_t> starts;
+    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        starts.push_back(start);
+        end = start + 1;
+        if (end < rows.size() && CompareArrayRowsLess(rows[end], rows[start])) {
+            while (end < rows.size() && CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
+            std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                         rows.begin() + static_cast<std::ptrdiff_t>(end));
+        } else {
+            while (end < rows.size() && !CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
         }
+    }
+    starts.push_back(rows.size());
+    return starts;
+}
+
+// Merges rows[start, middle) and rows[middle, end) into merged at start.
+void MergeRuns(const std::vector<ArrayRowRef>& rows, size_t start, size_t middle, size_t end,
+               std::vector<ArrayRowRef>& merged) {
+    size_t left = start, right = middle, out = start;
+    while (left < middle && right < end) {
+        // A right row goes first only when it sorts before the left one: equal rows keep their order.
+        merged[out++] = CompareArrayRowsLess(rows[right], rows[left]) ? rows[right++] : rows[left++];
+    }
+    while (left < middle) merged[out++] = rows[left++];
+    while (right < end) merged[out++] = rows[right++];
+}
+
+}  // namespace
+
+void SortArrayRows(std::vector<ArrayRowRef>& rows) {
+    std::vector<size_t> starts = FindRuns(rows);
+    std::vector<ArrayRowRef> merged;
+    while (starts.size() > 2) {
+        merged.resize(rows.size());
+        std::vector<size_t> next;
+        for (size_t run = 0; run + 1 < starts.size(); run += 2) {
+            const size_t middle = starts[run + 1];
+            const size_t end = run + 2 < starts.size() ? starts[run + 2] : middle;
+            MergeRuns(rows, starts[run], middle, end, merged);
+            next.push_back(starts[run]);
+        }
+        next.push_back(rows.size());
+        starts.swap(next);
         rows.swap(merged);
     }
 }
