@@ -84,24 +84,19 @@ bool CompareArrayRowsEqual(const ArrayRowRef& a, const ArrayRowRef& b) {
 
 namespace {
 
-// Where each run of rows already in order starts, then rows.size(). A run is a stretch where no row sorts
-// before the one ahead of it, or one where each sorts strictly before the one ahead, which is reversed in
-// place (no two of its rows are equal, so their order among equals is kept).
-std::vector<size_t> FindRuns(std::vector<ArrayRowRef>& rows) {
-    std::vector<size_t> starts;
-    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-        starts.push_back(start);
-        end = start + 1;
-        if (end < rows.size() && CompareArrayRowsLess(rows[end], rows[start])) {
-            while (end < rows.size() && CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
-            std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
-                         rows.begin() + static_cast<std::ptrdiff_t>(end));
-        } else {
-            while (end < rows.size() && !CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
-        }
+// The end of the run of rows already in order that starts at start: a stretch where no row sorts before the
+// one ahead of it, or one where each sorts strictly before the one ahead, which is reversed in place (no two
+// of its rows are equal, so their order among equals is kept).
+size_t RunEnd(std::vector<ArrayRowRef>& rows, size_t start) {
+    size_t end = start + 1;
+    if (end < rows.size() && CompareArrayRowsLess(rows[end], rows[start])) {
+        while (end < rows.size() && CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
+        std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                     rows.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+        while (end < rows.size() && !CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
     }
-    starts.push_back(rows.size());
-    return starts;
+    return end;
 }
 
 // Merges rows[start, middle) and rows[middle, end) into merged at start.
@@ -119,19 +114,24 @@ void MergeRuns(const std::vector<ArrayRowRef>& rows, size_t start, size_t middle
 }  // namespace
 
 void SortArrayRows(std::vector<ArrayRowRef>& rows) {
-    std::vector<size_t> starts = FindRuns(rows);
-    std::vector<ArrayRowRef> merged;
+    if (rows.empty()) return;
+    const size_t firstEnd = RunEnd(rows, 0);
+    if (firstEnd == rows.size()) return;
+    // Where each run starts, then rows.size(); each pass merges the runs in pairs.
+    std::vector<size_t> starts{0};
+    for (size_t start = firstEnd; start < rows.size(); start = RunEnd(rows, start)) starts.push_back(start);
+    starts.push_back(rows.size());
+    std::vector<ArrayRowRef> merged(rows.size());
     while (starts.size() > 2) {
-        merged.resize(rows.size());
-        std::vector<size_t> next;
+        size_t runs = 0;
         for (size_t run = 0; run + 1 < starts.size(); run += 2) {
             const size_t middle = starts[run + 1];
             const size_t end = run + 2 < starts.size() ? starts[run + 2] : middle;
             MergeRuns(rows, starts[run], middle, end, merged);
-            next.push_back(starts[run]);
+            starts[runs++] = starts[run];
         }
-        next.push_back(rows.size());
-        starts.swap(next);
+        starts[runs++] = rows.size();
+        starts.resize(runs);
         rows.swap(merged);
     }
 }

@@ -24,8 +24,9 @@ class StoredArray {
         store_.GetOrCreateArray(&variable_, "t", "loc", static_cast<uint32_t>(rows.size()), columns);
         for (size_t row = 0; row < rows.size(); ++row)
             for (size_t column = 0; column < columns; ++column)
-                store_.SetArrayCell(variable_.get(), static_cast<int32_t>(row + 1), static_cast<int32_t>(column + 1),
-                                    rows[row][column].c_str(), static_cast<uint32_t>(rows[row][column].size()));
+                store_.SetArrayCell(variable_.get(), static_cast<int32_t>(row + 1),
+                                    static_cast<int32_t>(column + 1), rows[row][column].c_str(),
+                                    static_cast<uint32_t>(rows[row][column].size()));
     }
     const Array& Get() const { return *AsArray(variable_); }
 
@@ -59,7 +60,8 @@ std::vector<int32_t> CountedOrder(const Array& array, const std::vector<ArraySor
     for (const int32_t row : kept) {
         size_t before = 0;
         for (const int32_t other : kept)
-            if (CompareArrayRowsLess(at(other), at(row)) || (other < row && CompareArrayRowsEqual(at(other), at(row))))
+            if (CompareArrayRowsLess(at(other), at(row)) ||
+                (other < row && CompareArrayRowsEqual(at(other), at(row))))
                 ++before;
         order.at(before) = row;
     }
@@ -88,30 +90,48 @@ TEST(ArrayRowOrder, OrdersAndDropsRepeatsAsCountingDoes) {
         std::vector<ArraySortKey> keys;
         std::vector<int32_t> distinct;  // empty: checked against the counted order only
     } cases[] = {
-        {"texts without case, repeats first and last", Column({"b", "B", "a", "c", "A", "b"}),
-         {{1, 0, kNoCase}}, {3, 1, 4}},
+        {"texts without case, repeats first and last",
+         Column({"b", "B", "a", "c", "A", "b"}),
+         {{1, 0, kNoCase}},
+         {3, 1, 4}},
         {"texts as bytes", Column({"b", "B", "a", "A", "b"}), {{1, 0, kBytes}}, {4, 2, 3, 1}},
-        {"numbers spelt differently", Column({"1.0", "2", "01", "10", "1e1", "2.50", "1", "-0", "0"}),
-         {{1, 0, kValues}}, {8, 1, 2, 6, 4}},
-        {"numbers descending, repeats apart", Column({"1", "2", "2", "3", "3", "1"}), {{1, 1, kValues}},
+        {"numbers spelt differently",
+         Column({"1.0", "2", "01", "10", "1e1", "2.50", "1", "-0", "0"}),
+         {{1, 0, kValues}},
+         {8, 1, 2, 6, 4}},
+        {"numbers descending, repeats apart",
+         Column({"1", "2", "2", "3", "3", "1"}),
+         {{1, 1, kValues}},
          {4, 2, 1}},
-        {"empty cells, two keys", Rows{{"", "2"}, {"x", ""}, {"", "1"}, {"x", "1"}, {"", "2"}},
-         {{1, 0, kNoCase}, {2, 1, kValues}}, {1, 3, 4, 2}},
-        {"in order, repeats side by side", Generated(300, [](int i) { return std::to_string(i / 3); }),
-         {{1, 0, kValues}, {2, 0, kNoCase}}, {}},
-        {"in reverse order", Generated(300, [](int i) { return std::to_string((300 - i) / 3); }),
-         {{1, 0, kValues}}, {}},
-        {"in no order", Generated(300, [](int i) { return std::to_string(i * 37 % 101) + ".0"; }),
-         {{1, 1, kValues}, {2, 0, kNoCase}}, {}},
-        {"few texts in no order", Generated(300, [](int i) { return std::string(1, "aBbAc"[i * 7 % 5]); }),
-         {{1, 0, kNoCase}}, {}},
+        {"empty cells, two keys",
+         Rows{{"", "2"}, {"x", ""}, {"", "1"}, {"x", "1"}, {"", "2"}},
+         {{1, 0, kNoCase}, {2, 1, kValues}},
+         {1, 3, 4, 2}},
+        {"in order, repeats side by side",
+         Generated(300, [](int i) { return std::to_string(i / 3); }),
+         {{1, 0, kValues}, {2, 0, kNoCase}},
+         {}},
+        {"in reverse order",
+         Generated(300, [](int i) { return std::to_string((300 - i) / 3); }),
+         {{1, 0, kValues}},
+         {}},
+        {"in no order",
+         Generated(300, [](int i) { return std::to_string(i * 37 % 101) + ".0"; }),
+         {{1, 1, kValues}, {2, 0, kNoCase}},
+         {}},
+        {"few texts in no order",
+         Generated(300, [](int i) { return std::string(1, "aBbAc"[i * 7 % 5]); }),
+         {{1, 0, kNoCase}},
+         {}},
     };
     TCalcEvaluator evaluator(nullptr, ".", "", "");
     for (const auto& c : cases) {
         const StoredArray array(c.rows);
         for (const bool distinct : {false, true}) {
-            const std::vector<int32_t> ordered = RowNumbers(OrderArrayRows(array.Get(), c.keys, evaluator, distinct));
-            EXPECT_EQ(ordered, CountedOrder(array.Get(), c.keys, evaluator, distinct)) << c.what << " " << distinct;
+            const std::vector<int32_t> ordered =
+                RowNumbers(OrderArrayRows(array.Get(), c.keys, evaluator, distinct));
+            EXPECT_EQ(ordered, CountedOrder(array.Get(), c.keys, evaluator, distinct))
+                << c.what << " " << distinct;
             if (distinct && !c.distinct.empty()) EXPECT_EQ(ordered, c.distinct) << c.what;
         }
     }
