@@ -141,6 +141,7 @@ int32_t ParseSortKeys(TRequestContext& context, const Array& array, int32_t colu
 std::vector<ArrayRowRef> OrderArrayRows(const Array& array, const std::vector<ArraySortKey>& keys,
                                         TCalcEvaluator& evaluator, bool distinct) {
     std::vector<ArrayRowRef> rows;
+    rows.reserve(array.GetRows());
     for (uint32_t row = 1; row <= array.GetRows(); ++row)
         rows.push_back(ArrayRowRef{&array, static_cast<int32_t>(row), static_cast<int32_t>(keys.size()),
                                    keys.data(), &evaluator});

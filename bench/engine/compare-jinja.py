@@ -532,10 +532,17 @@ def callgrind_instructions(command):
     return int(re.search(r"Collected : (\d+)", result.stderr).group(1))
 
 
-def instructions_per_render(command_of_runs):
-    """Instructions of one render or expansion: a run of three less a run of one (which holds the setting up
-    and, for the engine, the parse of the page), halved."""
-    return (callgrind_instructions(command_of_runs(3)) - callgrind_instructions(command_of_runs(1))) / 2
+# Renders counted per page beyond the run of one: two, or more where a render is small beside the setting up
+# that both runs hold. The URL page's render is about 2 M instructions beside the benchmark's 580 M of
+# setting up, whose count moves by some 20,000 from one run to the next: two renders gave figures up to 1 %
+# apart, ten give them within 0.1 %.
+COUNTED_RENDERS = {"urls": 10}
+
+
+def instructions_per_render(command_of_runs, renders):
+    """Instructions of one render or expansion: a run of renders + 1 less a run of one (which holds the
+    setting up and, for the engine, the parse of the page), divided by renders."""
+    return (callgrind_instructions(command_of_runs(renders + 1)) - callgrind_instructions(command_of_runs(1))) / renders
 
 
 def compare_instructions():
@@ -548,7 +555,8 @@ def compare_instructions():
         jinja = lambda runs: ["python3", __file__, "--render", page, str(runs)]
         counted = {}
         for name in (["jinja", "engine"] if number % 2 else ["engine", "jinja"]):
-            counted[name] = instructions_per_render(engine if name == "engine" else jinja)
+            counted[name] = instructions_per_render(engine if name == "engine" else jinja,
+                                                    COUNTED_RENDERS.get(page, 2))
         print(f"{page}: engine {counted['engine'] / 1e6:.1f} M instructions, Jinja2 (compiled) "
               f"{counted['jinja'] / 1e6:.1f} M: {counted['engine'] / counted['jinja']:.2f}x", flush=True)
 

@@ -1,6 +1,7 @@
 #include "model/specs/ArrayRowComparison.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "foundation/Text.h"
 #include "model/runtime/ValueComparer.h"
@@ -81,20 +82,56 @@ bool CompareArrayRowsEqual(const ArrayRowRef& a, const ArrayRowRef& b) {
     return true;
 }
 
+namespace {
+
+// The end of the run of rows already in order that starts at start: a stretch where no row sorts before the
+// one ahead of it, or one where each sorts strictly before the one ahead, which is reversed in place (no two
+// of its rows are equal, so their order among equals is kept).
+size_t RunEnd(std::vector<ArrayRowRef>& rows, size_t start) {
+    size_t end = start + 1;
+    if (end < rows.size() && CompareArrayRowsLess(rows[end], rows[start])) {
+        while (end < rows.size() && CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
+        std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                     rows.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+        while (end < rows.size() && !CompareArrayRowsLess(rows[end], rows[end - 1])) ++end;
+    }
+    return end;
+}
+
+// Merges rows[start, middle) and rows[middle, end) into merged at start.
+void MergeRuns(const std::vector<ArrayRowRef>& rows, size_t start, size_t middle, size_t end,
+               std::vector<ArrayRowRef>& merged) {
+    size_t left = start, right = middle, out = start;
+    while (left < middle && right < end) {
+        // A right row goes first only when it sorts before the left one: equal rows keep their order.
+        merged[out++] = CompareArrayRowsLess(rows[right], rows[left]) ? rows[right++] : rows[left++];
+    }
+    while (left < middle) merged[out++] = rows[left++];
+    while (right < end) merged[out++] = rows[right++];
+}
+
+}  // namespace
+
 void SortArrayRows(std::vector<ArrayRowRef>& rows) {
+    if (rows.empty()) return;
+    const size_t firstEnd = RunEnd(rows, 0);
+    if (firstEnd == rows.size()) return;
+    // Where each run starts, then rows.size(); each pass merges the runs in pairs.
+    std::vector<size_t> starts{0};
+    for (size_t start = firstEnd; start < rows.size(); start = RunEnd(rows, start)) starts.push_back(start);
+    starts.push_back(rows.size());
     std::vector<ArrayRowRef> merged(rows.size());
-    for (size_t width = 1; width < rows.size(); width *= 2) {
-        for (size_t start = 0; start < rows.size(); start += 2 * width) {
-            const size_t middle = std::min(start + width, rows.size());
-            const size_t end = std::min(start + 2 * width, rows.size());
-            size_t left = start, right = middle, out = start;
-            while (left < middle && right < end) {
-                // A right row goes first only when it sorts before the left one: equal rows keep their order.
-                merged[out++] = CompareArrayRowsLess(rows[right], rows[left]) ? rows[right++] : rows[left++];
-            }
-            while (left < middle) merged[out++] = rows[left++];
-            while (right < end) merged[out++] = rows[right++];
+    while (starts.size() > 2) {
+        size_t runs = 0;
+        for (size_t run = 0; run + 1 < starts.size(); run += 2) {
+            const size_t middle = starts[run + 1];
+            const size_t end = run + 2 < starts.size() ? starts[run + 2] : middle;
+            MergeRuns(rows, starts[run], middle, end, merged);
+            starts[runs++] = starts[run];
         }
+        starts[runs++] = rows.size();
+        starts.resize(runs);
         rows.swap(merged);
     }
 }

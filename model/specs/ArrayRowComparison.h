@@ -48,5 +48,7 @@ bool CompareArrayRowsEqual(const ArrayRowRef& a, const ArrayRowRef& b);
 
 // Sorts rows by CompareArrayRowsLess, keeping rows that compare equal in their order. The comparison mixes
 // numbers and texts, so it is not a consistent ordering (10 < 9a < 9 < 10 can hold): this merge sort only
-// ever asks which of two rows goes first, so it ends and stays within the rows whatever the answers.
+// ever asks which of two rows goes first, so it ends and stays within the rows whatever the answers. It
+// merges the runs the rows already form, so rows in order (or in reverse order) take one comparison each;
+// rows in no order take n log n.
 void SortArrayRows(std::vector<ArrayRowRef>& rows);
