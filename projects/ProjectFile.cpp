@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 using namespace ProjectIds;
 

@@ -84,8 +84,9 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
         OpenFiles();
     }
     void TearDown() override {
-        EXPECT_TRUE(AllWritesEnded());
         StartedAppTest::TearDown();
+        // The pane writes its last change as it goes: the write ends before its folder does.
+        EXPECT_TRUE(AllWritesEnded());
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
         RemoveEditorWindows();
         SetApplicationFileViewFactory(nullptr);
