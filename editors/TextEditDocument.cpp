@@ -179,24 +179,28 @@ void CTextEditDocument::StartSaving(const QString& path, bool replace) {
     }
     const uint64_t save = ownFile ? ++savesTaken_ : 0;
     const uint64_t edits = ModificationCount();
-    StartWrite([path, write] { return WriteText(path, *write); },
-               [this, path, replace, write, save, edits](bool succeeded) {
-                   if (!succeeded) {
-                       lastWriteFailed_ = true;
-                       SetModifiedFlag(true);
-                       UpdateAllViews(nullptr, kHintTextReloaded);
-                       // Told last: the window may close while the notice is open, the write being over.
-                       const QPointer<CTextEditDocument> open(this);
-                       tellingFailure_ = true;
-                       NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
-                       if (open != nullptr) tellingFailure_ = false;
-                       return;
-                   }
-                   lastWriteFailed_ = false;
-                   // A later save has moved the save point to its own text.
-                   if (save != 0 && save == savesTaken_) savePointWritten_ = true;
-                   FinishSaving(path, replace, *write, save != 0 && ModificationCount() == edits);
-               });
+    auto written = [this, path, replace, write, save, edits](bool succeeded) {
+        if (!succeeded) {
+            lastWriteFailed_ = true;
+            SetModifiedFlag(true);
+            UpdateAllViews(nullptr, kHintTextReloaded);
+            // Told last: the window may close while the notice is open, the write being over.
+            const QPointer<CTextEditDocument> open(this);
+            tellingFailure_ = true;
+            NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
+            if (open != nullptr) tellingFailure_ = false;
+            return;
+        }
+        lastWriteFailed_ = false;
+        // A later save has moved the save point to its own text.
+        if (save != 0 && save == savesTaken_) savePointWritten_ = true;
+        FinishSaving(path, replace, *write, save != 0 && ModificationCount() == edits);
+    };
+    if (writeAtOnce_) {
+        written(WriteText(path, *write));
+        return;
+    }
+    StartWrite([path, write] { return WriteText(path, *write); }, std::move(written));
 }
 
 void CTextEditDocument::FinishSaving(const QString& path, bool replace, const TextWrite& write, bool unedited) {
@@ -310,7 +314,12 @@ void CTextEditDocument::SaveBoundText() {
     if (boundObject_ == nullptr || editor == nullptr || !IsTextModified() || lastWriteFailed_) return;
     const QString boundPath = boundObject_->GetPath();
     if (PathName().compare(boundPath, Qt::CaseInsensitive) != 0) SetPathName(boundPath, false);
+    // The window closes with the text in its object (a snippet, a small file, which the closing hands on
+    // at once): it is written where it is asked for.
+    const QPointer<CTextEditDocument> open(this);
+    writeAtOnce_ = true;
     DoFileSave();
+    if (open != nullptr) writeAtOnce_ = false;
 }
 
 void CTextEditDocument::Reload() {

@@ -60,8 +60,8 @@ class CTextEditDocument : public CVessaDocument {
     // The name an untitled document proposes: its title up to the first of " #%;/\", plus the template's
     // extension.
     QString ProposedFileName() const;
-    // Before the frame of a bound document closes: a modified text is saved to the object's file, unless
-    // its last write failed (the close then asks whether to save).
+    // Before the frame of a bound document closes: a modified text is saved to the object's file at once,
+    // unless its last write failed (the close then asks whether to save).
     void SaveBoundText();
     // The frame is about to close.
     void OnFrameClose() { SaveBoundText(); }
@@ -106,6 +106,7 @@ class CTextEditDocument : public CVessaDocument {
     bool savePointWritten_ = true;
     bool lastWriteFailed_ = false;
     bool tellingFailure_ = false;
+    bool writeAtOnce_ = false;
     bool fileReadOnly_ = false;
     bool reloadPending_ = false;
     ITextBoundObject* boundObject_ = nullptr;
