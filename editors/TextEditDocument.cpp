@@ -1,11 +1,11 @@
 #include "editors/TextEditDocument.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 #include "editors/TextEditWindow.h"
 #include "editors/resources/EditorIds.h"
@@ -26,12 +26,6 @@ namespace {
 constexpr char kTextFilePatterns[] =
     "*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;*.dtd;*.sql;*.java";
 
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 CTextEditDocument::CTextEditDocument() = default;
@@ -45,7 +39,7 @@ CTextEditWindow* CTextEditDocument::Editor() const {
 }
 
 bool CTextEditDocument::OnNewDocument() {
-    if (CTextEditWindow* editor = Editor(); editor && editor->IsBufferModified() && !SaveModified())
+    if (Editor() != nullptr && IsTextModified() && !SaveModified())
         return false;
     loadedBytes_.clear();
     return CVessaDocument::OnNewDocument();
@@ -131,6 +125,8 @@ void CTextEditDocument::FinishReading(FileRead& read, bool reload) {
         return;
     }
     SetModifiedFlag(false);
+    savePointWritten_ = true;
+    lastWriteFailed_ = false;
     fileReadOnly_ = IsReadOnlyFile(read.path);
     reloadPending_ = true;
     UpdateAllViews(nullptr, kHintTextReloaded);
@@ -143,34 +139,109 @@ bool CTextEditDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) 
 }
 
 bool CTextEditDocument::OnSaveDocument(const QString& path) {
-    CTextEditWindow* editor = Editor();
-    QByteArray bytes = loadedBytes_;
-    bool written = editor == nullptr || editor->FileBytes(&bytes);
-    if (written) {
-        ReplacementFile file(QFile::encodeName(path).constData());
-        written = file.Write(bytes.constData(), size_t(bytes.size())) && file.Commit();
+    StartSaving(path, false);
+    return true;
+}
+
+// What a save writes: taken on the UI thread, encoded, written and digested on the writing thread.
+struct CTextEditDocument::TextWrite {
+    QByteArray bytes;  // the file's bytes once written; before, in UTF-8 when the text is to be encoded
+    bool toWindows1252 = false;
+    CFileContent written;  // the bytes under the file's stamp after the write
+};
+
+bool CTextEditDocument::WriteText(const QString& path, TextWrite& write) {
+    if (write.toWindows1252 &&
+        !EncodeModelText(QString::fromUtf8(write.bytes), TextEncoding::Windows1252, &write.bytes))
+        return false;
+    ReplacementFile file(QFile::encodeName(path).constData());
+    if (!file.Write(write.bytes.constData(), size_t(write.bytes.size())) || !file.Commit()) return false;
+    write.written = CFileContent::Written(path, write.bytes);
+    return true;
+}
+
+void CTextEditDocument::StartSaving(const QString& path, bool replace) {
+    auto write = std::make_shared<TextWrite>();
+    const bool ownFile = replace || QFileInfo(path).absoluteFilePath() == PathName();
+    if (CTextEditWindow* editor = Editor()) {
+        // Copied as the component holds it: the encoding is left to the writing thread.
+        const std::string_view utf8 = editor->Utf8Bytes();
+        write->bytes = QByteArray(utf8.data(), qsizetype(utf8.size()));
+        write->toWindows1252 = editor->Encoding() != TextEncoding::Utf8;
+        // The save point marks the text taken, so that an edit made from here on, and its undo, are told
+        // apart from it; the text stays modified until it is written.
+        if (ownFile) {
+            editor->SetSavePoint();
+            savePointWritten_ = false;
+        }
+    } else {
+        write->bytes = loadedBytes_;
     }
-    SetModifiedFlag(!written);
-    if (!written) return false;
-    written_ = CFileContent::Written(path, bytes);
+    const uint64_t save = ownFile ? ++savesTaken_ : 0;
+    const uint64_t edits = ModificationCount();
+    auto written = [this, path, replace, write, save, edits](bool succeeded) {
+        if (!succeeded) {
+            lastWriteFailed_ = true;
+            SetModifiedFlag(true);
+            UpdateAllViews(nullptr, kHintTextReloaded);
+            // Told last: the window may close while the notice is open, the write being over.
+            const QPointer<CTextEditDocument> open(this);
+            tellingFailure_ = true;
+            NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
+            if (open != nullptr) tellingFailure_ = false;
+            return;
+        }
+        lastWriteFailed_ = false;
+        // A later save has moved the save point to its own text.
+        if (save != 0 && save == savesTaken_) savePointWritten_ = true;
+        FinishSaving(path, replace, *write, save != 0 && ModificationCount() == edits);
+    };
+    if (writeAtOnce_) {
+        written(WriteText(path, *write));
+        return;
+    }
+    StartWrite([path, write] { return WriteText(path, *write); }, std::move(written));
+}
+
+void CTextEditDocument::FinishSaving(const QString& path, bool replace, const TextWrite& write, bool unedited) {
+    CTextEditWindow* editor = Editor();
     if (editor != nullptr) {
-        editor->SetSavePoint();
         fileReadOnly_ = false;
         if (boundObject_ != nullptr)
-            boundObject_->SetText(bytes);
+            boundObject_->SetText(write.bytes);
         else if (PathName().isEmpty())
             if (IApplicationServices* application = GetApplicationServices())
                 application->AddFileToProject(path, Views().first());
     }
-    return true;
+    if (replace) SetPathName(path);
+    // The bytes just written are what the file holds: they are not read back.
+    if (QFileInfo(path).absoluteFilePath() == PathName()) RememberFileStatus(PathName(), write.written);
+    if (editor != nullptr)
+        SetModifiedFlag(IsTextModified());
+    else if (unedited)
+        SetModifiedFlag(false);
+    UpdateAllViews(nullptr, kHintTextReloaded);
 }
 
 bool CTextEditDocument::SaveModified() {
-    if (CTextEditWindow* editor = Editor()) SetModifiedFlag(editor->IsBufferModified());
+    if (Editor() != nullptr) SetModifiedFlag(IsTextModified());
     return CVessaDocument::SaveModified();
 }
 
+bool CTextEditDocument::IsTextModified() const {
+    const CTextEditWindow* editor = Editor();
+    if (editor == nullptr) return IsModified();
+    return editor->IsBufferModified() || !savePointWritten_;
+}
+
 bool CTextEditDocument::DoFileSave() {
+    // Decided once the write under way is through: a Save As names the file this save goes to.
+    if (IsWriting()) {
+        AfterWrites([document = QPointer<CTextEditDocument>(this)] {
+            if (document != nullptr) document->DoFileSave();
+        });
+        return true;
+    }
     // A checked-in file is offered for check-out first: once checked out it is saved in its place.
     if (IsReadOnlyFile(PathName()) && OffersCheckOut()) CanModify(false, true);
     const bool needsName =
@@ -201,27 +272,21 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
             replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
         if (!PromptSaveFileName(name, title)) return false;
     }
+    // After a write under way, whose file the question below would take for a change on disk.
+    if (IsWriting()) {
+        AfterWrites([document = QPointer<CTextEditDocument>(this), name, replace] {
+            if (document != nullptr) document->DoSave(name, replace);
+        });
+        return true;
+    }
     // The save goes on once a file rewritten at the same size is digested off the UI thread.
     const std::optional<bool> confirmed =
         ConfirmSaveOver(name, [document = QPointer<CTextEditDocument>(this), name, replace] {
             if (document != nullptr) document->DoSave(name, replace);
         });
     if (!confirmed.value_or(false)) return false;
-    bool saved;
-    {
-        WaitCursor wait;
-        saved = OnSaveDocument(name);
-    }
     // Nothing is deleted on failure: after Save As over an existing file that file is the user's original.
-    if (!saved) {
-        NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
-        return false;
-    }
-    if (replace) SetPathName(name);
-    // The bytes just written are what the file holds: they are not read back.
-    if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus(PathName(), written_);
-    SetModifiedFlag(false);
-    UpdateAllViews(nullptr, kHintTextReloaded);
+    StartSaving(name, replace);
     return true;
 }
 
@@ -246,14 +311,25 @@ bool CTextEditDocument::PromptSaveFileName(QString& name, ResourceId titleId) {
 
 void CTextEditDocument::SaveBoundText() {
     CTextEditWindow* editor = Editor();
-    if (boundObject_ == nullptr || editor == nullptr || !editor->IsBufferModified()) return;
+    if (boundObject_ == nullptr || editor == nullptr || !IsTextModified() || lastWriteFailed_) return;
     const QString boundPath = boundObject_->GetPath();
     if (PathName().compare(boundPath, Qt::CaseInsensitive) != 0) SetPathName(boundPath, false);
+    // The window closes with the text in its object (a snippet, a small file, which the closing hands on
+    // at once): it is written where it is asked for.
+    const QPointer<CTextEditDocument> open(this);
+    writeAtOnce_ = true;
     DoFileSave();
+    if (open != nullptr) writeAtOnce_ = false;
 }
 
 void CTextEditDocument::Reload() {
-    // A file being read is read as it is now.
+    // A file being read is read as it is now; one being written, once it is written.
+    if (IsWriting()) {
+        AfterWrites([document = QPointer<CTextEditDocument>(this)] {
+            if (document != nullptr) document->Reload();
+        });
+        return;
+    }
     if (PathName().isEmpty() || IsReading()) return;
     StartReading(PathName(), true);
 }

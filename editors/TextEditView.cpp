@@ -173,10 +173,10 @@ bool CTextEditView::CanEdit() {
 }
 
 void CTextEditView::UpdateModifiedTitle() {
-    Document* document = GetDocument();
+    CTextEditDocument* document = GetTextDocument();
     if (document == nullptr) return;
     const bool modified =
-        editor_->IsBufferModified() && editor_->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+        document->IsTextModified() && editor_->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
     QString title = document->Title();
     if (const qsizetype mark = title.indexOf(QStringLiteral(" *")); mark >= 0) title.truncate(mark);
     if (title.isEmpty()) return;

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 using namespace ProjectIds;
 
@@ -33,6 +35,12 @@ namespace {
 QByteArray StoredBytes(const QString& text, const QByteArray& read) {
     return DecodeModelText(read) == text ? read : text.toUtf8();
 }
+
+// What a write of the project file takes on the UI thread, and what it gives back.
+struct ProjectWrite {
+    ProjectFileContents contents;
+    CFileContent written;
+};
 
 }  // namespace
 
@@ -56,6 +64,10 @@ std::vector<ProjectNode> CProjectView::ProjectNodesUnder(QTreeWidgetItem* item) 
 }
 
 QByteArray CProjectView::ProjectBytes() const {
+    return WriteProjectFile(ProjectContents());
+}
+
+ProjectFileContents CProjectView::ProjectContents() const {
     ProjectFileContents contents;
     contents.lineEnd = lineEnd_;
     contents.endsWithNul = endsWithNul_;
@@ -63,7 +75,7 @@ QByteArray CProjectView::ProjectBytes() const {
         contents.properties.emplace_back(StoredBytes(property->name, property->nameBytes),
                                          StoredBytes(property->value, property->valueBytes));
     if (QTreeWidgetItem* root = Root()) contents.nodes = ProjectNodesUnder(root);
-    return WriteProjectFile(contents);
+    return contents;
 }
 
 void CProjectView::AddProjectNodes(const std::vector<ProjectNode>& nodes, QTreeWidgetItem* parent) {
@@ -205,25 +217,69 @@ bool CProjectView::SaveProjectFile() {
     if (!modified_ || damaged_) return true;
     // Changes wait for a check-out (CanModifyProject); the provider's copy is not replaced behind its back.
     if (IsHeldBySourceControl()) return true;
-    return WriteOverFile(projectPath_, ProjectBytes());
+    return WriteOverFile(projectPath_, ProjectContents());
 }
 
-bool CProjectView::WriteOverFile(const QString& path, const QByteArray& bytes) {
+bool CProjectView::WriteOverFile(const QString& path, ProjectFileContents contents) {
     FileStatus status;
     if (ReadFileStatus(path, status) && status.readOnly) return false;
-    const std::optional<bool> confirmed =
-        watch_.ConfirmSaveOver(path, this, [view = QPointer<CProjectView>(this), path, bytes] {
-            if (view == nullptr) return;
-            const bool open = view->IsOpenProject(path);
-            if (open && !view->modified_) return;
-            if (!view->WriteOverFile(path, open ? view->ProjectBytes() : bytes)) view->ReportSaveFailure();
-        });
+    const auto retry = [view = QPointer<CProjectView>(this), path, contents] {
+        if (view == nullptr) return;
+        const bool open = view->IsOpenProject(path);
+        if (open && !view->modified_) return;
+        if (!view->WriteOverFile(path, open ? view->ProjectContents() : contents)) view->ReportSaveFailure();
+    };
+    // After a write under way, whose file the question below would take for a change on disk.
+    if (IsWriting()) {
+        AfterWrites(retry);
+        return true;
+    }
+    const std::optional<bool> confirmed = watch_.ConfirmSaveOver(path, this, retry);
     if (!confirmed.value_or(false)) return true;
-    if (!WriteProjectText(path, bytes)) return false;
-    if (path != projectPath_) return true;
-    modified_ = false;
-    RememberFileStatus(CFileContent::Written(path, bytes));
+    StartProjectWrite(path, std::move(contents));
     return true;
+}
+
+void CProjectView::StartProjectWrite(const QString& path, ProjectFileContents contents) {
+    auto write = std::make_shared<ProjectWrite>();
+    write->contents = std::move(contents);
+    const uint64_t changes = changes_;
+    FileWrites().Start(
+        [path, write] {
+            const QByteArray bytes = WriteProjectFile(write->contents);
+            if (!WriteProjectText(path, bytes)) return false;
+            write->written = CFileContent::Written(path, bytes);
+            return true;
+        },
+        [view = QPointer<CProjectView>(this), path, write, changes](bool written) {
+            if (!written) {
+                // The change stays to be written; a project closed meanwhile is told of from the main window.
+                NoticeFor(view, AppFileIds::IDS_SAVE_WRITE_FAILED, MB_ICONSTOP, {path});
+                return;
+            }
+            if (view == nullptr || !view->IsOpenProject(path)) return;
+            if (view->changes_ == changes) view->modified_ = false;
+            view->RememberFileStatus(write->written);
+        });
+}
+
+CFileWrites& CProjectView::FileWrites() {
+    // Never destroyed: a write asked for while the program closes still ends.
+    static CFileWrites& writes = *new CFileWrites;
+    return writes;
+}
+
+bool CProjectView::IsWriting() const {
+    return FileWrites().IsBusy();
+}
+
+void CProjectView::AfterWrites(std::function<void()> next) {
+    FileWrites().AfterWrites(std::move(next));
+}
+
+void CProjectView::MarkModified() {
+    modified_ = true;
+    ++changes_;
 }
 
 bool CProjectView::IsOpenProject(const QString& path) const {
@@ -231,7 +287,7 @@ bool CProjectView::IsOpenProject(const QString& path) const {
 }
 
 bool CProjectView::StoreChange() {
-    modified_ = true;
+    MarkModified();
     if (SaveProjectFile()) return true;
     ReportSaveFailure();
     return false;
@@ -340,6 +396,8 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
 }
 
 std::optional<bool> CProjectView::UnaskedChangeOnDiskAsKnown(std::function<void()> known) {
+    // The pane's own write under way is no change from outside; its end takes the file as written.
+    if (IsWriting()) return false;
     return watch_.UnaskedChangeAsKnown(projectPath_, std::move(known));
 }
 

@@ -16,7 +16,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 using namespace ProjectIds;
 using namespace model_status;
@@ -209,10 +212,25 @@ void CProjectView::FinishLoadingItemDocument(ItemRead& read) {
     RefreshPropertyPages();
 }
 
+// What the write of an item's application file holds: the document with the tree.
+struct CProjectView::ItemWrite {
+    std::unique_ptr<TQueryDocument> document;
+};
+
 // Only edits reach the file, and only while no other program changed it since it was loaded: the
-// file on disk wins then.
+// file on disk wins then. The file is written off the UI thread from the document's tree, taken for the
+// write: the pages go on editing the document's properties meanwhile, and the document takes its tree
+// back once the write is through.
 bool CProjectView::SaveItemDocument(CProjectItem* item) {
     if (!item || !item->document || item->path.isEmpty()) return true;
+    // A write under way may hold the tree: the edits are written once it is back.
+    if (IsWriting()) {
+        AfterWrites([view = QPointer<CProjectView>(this), path = item->path] {
+            if (view == nullptr) return;
+            if (CProjectItem* again = view->FindItemByFilePath(path)) view->SaveItemDocument(again);
+        });
+        return true;
+    }
     if (ProjectDocumentProperties::Of(*item->document) == item->loadedProperties) return true;
     if (QFileInfo(item->path).lastModified() != item->loadedFileTime) {
         ClearBarOfPages();
@@ -220,23 +238,70 @@ bool CProjectView::SaveItemDocument(CProjectItem* item) {
         NoticeFor(this, IDS_PROPERTIES_NOT_WRITTEN, MB_ICONWARNING, {item->path});
         return false;
     }
-    TDataFile file;
-    bool written = file.Open(PathText(item->path), TDataFile::kWrite) == kOk;
-    if (written && item->document->WriteApplicationFile(&file, false) != kOk) {
-        file.Discard();
-        written = false;
-    }
-    if (written) written = file.Close() == kOk;
-    if (!written) {
-        NoticeFor(this, IDS_PROPERTIES_WRITE_FAILED, MB_ICONSTOP, {item->path});
-        return false;
-    }
-    item->loadedProperties = ProjectDocumentProperties::Of(*item->document);
-    item->loadedFileTime = QFileInfo(item->path).lastModified();
+    auto taken = std::make_shared<ItemWrite>();
+    taken->document = item->document->TakeForWriting();
+    const ProjectDocumentProperties written = ProjectDocumentProperties::Of(*taken->document);
+    const TQueryDocument* shown = item->document.get();
+    FileWrites().Start(
+        [taken, file = PathText(item->path)] {
+            TDataFile data;
+            if (data.Open(file, TDataFile::kWrite) != kOk) return false;
+            if (taken->document->WriteApplicationFile(&data, false) != kOk) {
+                data.Discard();
+                return false;
+            }
+            return data.Close() == kOk;
+        },
+        [view = QPointer<CProjectView>(this), path = item->path, taken, shown, written](bool succeeded) {
+            CProjectItem* item = view != nullptr ? view->FindItemByFilePath(path) : nullptr;
+            if (item != nullptr && item->document.get() == shown) {
+                view->TakeBackTree(*item, std::move(taken->document));
+                if (succeeded) {
+                    item->loadedProperties = written;
+                    item->loadedFileTime = QFileInfo(path).lastModified();
+                }
+            }
+            // Told last: the pane may close while the notice is open.
+            if (!succeeded) NoticeFor(view, IDS_PROPERTIES_WRITE_FAILED, MB_ICONSTOP, {path});
+        });
     return true;
 }
 
+// The document written becomes the item's, with the properties the pages changed meanwhile.
+void CProjectView::TakeBackTree(CProjectItem& item, std::unique_ptr<TQueryDocument> written) {
+    const ProjectDocumentProperties shown = ProjectDocumentProperties::Of(*item.document);
+    const ProjectDocumentProperties taken = ProjectDocumentProperties::Of(*written);
+    if (taken.debug != shown.debug) written->SetDebugEnabled(shown.debug);
+    const auto copy = [&](const QByteArray ProjectDocumentProperties::*field,
+                          void (TQueryDocument::*set)(const CText&)) {
+        if (shown.*field != taken.*field) ((*written).*set)(Text(shown.*field));
+    };
+    copy(&ProjectDocumentProperties::author, &TQueryDocument::SetAuthor);
+    copy(&ProjectDocumentProperties::title, &TQueryDocument::SetTitle);
+    copy(&ProjectDocumentProperties::version, &TQueryDocument::SetVersion);
+    copy(&ProjectDocumentProperties::comment, &TQueryDocument::SetComment);
+    copy(&ProjectDocumentProperties::astSignature, &TQueryDocument::SetAstSignature);
+    item.document = std::move(written);
+    PointPagesAt(item, item.document.get());
+}
+
+void CProjectView::PointPagesAt(const CProjectItem& item, TQueryDocument* document) {
+    for (CPropertyFilePageBase* page : std::initializer_list<CPropertyFilePageBase*>{
+             filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
+        if (page->GetPath() != item.path) continue;
+        page->SetDocument(document);
+        page->SetWindow(item.actionsWindow);
+    }
+}
+
 void CProjectView::WriteBackSelectedDocument() {
+    // The document's tree may be with a write under way.
+    if (IsWriting()) {
+        AfterWrites([view = QPointer<CProjectView>(this)] {
+            if (view != nullptr) view->WriteBackSelectedDocument();
+        });
+        return;
+    }
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     CProjectItem* item = selected.isEmpty() ? nullptr : ItemOf(selected.first());
     if (!item || !item->document) return;
@@ -270,11 +335,6 @@ void CProjectView::TransferDocumentProperties(CProjectItem* item) {
     copy(&ProjectDocumentProperties::comment, &TQueryDocument::SetComment);
     copy(&ProjectDocumentProperties::astSignature, &TQueryDocument::SetAstSignature);
     if (copied) item->windowDocument->SetModified(true);
-    for (CPropertyFilePageBase* page : std::initializer_list<CPropertyFilePageBase*>{
-             filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
-        if (page->GetPath() != item->path) continue;
-        page->SetDocument(target);
-        page->SetWindow(item->actionsWindow);
-    }
+    PointPagesAt(*item, target);
     item->document.reset();
 }

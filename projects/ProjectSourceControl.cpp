@@ -118,7 +118,7 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     properties_.Add(std::make_unique<CProjectProperty>(kProjectNameProperty, projectName));
     properties_.Add(std::make_unique<CProjectProperty>(kLocalPathProperty, auxPath));
     // A project file the provider holds takes the binding once it is checked out (IsModified tells).
-    modified_ = true;
+    MarkModified();
     if (SaveProjectFile()) return 1;
     RemoveSourceControlProperties(false);
     return 0;

@@ -60,7 +60,7 @@ CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) 
     // (one that cannot be written keeps its file as it is).
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         SetFolderImage(item);
-        if (IsFolder(item) && !status_.readOnly && !damaged_) modified_ = true;
+        if (IsFolder(item) && !status_.readOnly && !damaged_) MarkModified();
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         // The root stays open.
@@ -69,7 +69,7 @@ CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) 
             return;
         }
         SetFolderImage(item);
-        if (!status_.readOnly && !damaged_) modified_ = true;
+        if (!status_.readOnly && !damaged_) MarkModified();
     });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshPropertyPages(); });
 }

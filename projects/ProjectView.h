@@ -5,6 +5,7 @@
 #include "projects/ProjectFileFormat.h"
 #include "projects/ProjectItem.h"
 #include "shell/FilePropertyPages.h"
+#include "shell/FileWrites.h"
 #include "shell/PropertyPage.h"
 #include "shell/services/ProjectServices.h"
 #include "shell/services/WorkspaceTreeServices.h"
@@ -58,12 +59,15 @@ class CProjectView : public CCheckTreeCtrl,
     // ---- The project file (ProjectFile.cpp, its format in ProjectFileFormat.cpp) ----
     // The whole file as it is written.
     QByteArray ProjectBytes() const;
+    // What the file holds, taken from the tree: the bytes are made from it where the file is written.
+    ProjectFileContents ProjectContents() const;
     // Read in the background, the file is read off the UI thread and the project opens once it is read
     // (IsReadingProject() meanwhile), replacing the one open; read whole, a regular file is read at once,
     // and any other refused. False for a file that is not there or refused at once; a file that turns out
     // to be no project is reported.
     bool OpenProjectFile(const QString& path, std::function<void()> opened = {},
                          OpenRead read = OpenRead::kWhole) override;
+    // Writes a change off the UI thread; a failure is told once the write is through.
     bool SaveProjectFile() override;
     bool NewProject() override;
     bool OnOpenProject(std::function<void()> opened) override;
@@ -80,6 +84,11 @@ class CProjectView : public CCheckTreeCtrl,
     // Tells the user that the project file could not be written, naming it.
     void ReportSaveFailure();
     bool RememberFileStatus() override;
+    // The pane's files (the project file, the application files its pages changed) are written one at a
+    // time off the UI thread, by a writer that outlives the pane: a closed project's last change still
+    // reaches its file, and a failure the user.
+    bool IsWriting() const override;
+    void AfterWrites(std::function<void()> next) override;
 
     // ---- The tree ----
     QTreeWidgetItem* Root() const { return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr; }
@@ -243,11 +252,17 @@ class CProjectView : public CCheckTreeCtrl,
     static bool ReadFileStatus(const QString& path, FileStatus& status);
     // Takes the file's status with its bytes as read or written.
     bool RememberFileStatus(const CFileContent& content);
-    // Writes the project's bytes over its file at path unless that changed on disk and the user declines;
-    // false for a failure to report. When only a digest off the UI thread can tell, the write follows it:
-    // of the project as it is then, or of these bytes once the project has closed.
-    bool WriteOverFile(const QString& path, const QByteArray& bytes);
+    // Starts writing the project over its file at path unless that changed on disk and the user declines;
+    // false for a failure to report at once. When only a digest off the UI thread can tell, the write
+    // follows it: of the project as it is then, or of these contents once the project has closed.
+    bool WriteOverFile(const QString& path, ProjectFileContents contents);
+    // Writes off the UI thread behind the pane's writes under way; a failure is told once it is through,
+    // and a change made meanwhile keeps the project modified.
+    void StartProjectWrite(const QString& path, ProjectFileContents contents);
     bool IsOpenProject(const QString& path) const;
+    static CFileWrites& FileWrites();
+    // A change of the user's to write.
+    void MarkModified();
 
     void RegisterCommands();
     void CreateImages();
@@ -270,7 +285,7 @@ class CProjectView : public CCheckTreeCtrl,
     std::vector<ProjectNode> ProjectNodesUnder(QTreeWidgetItem* item) const;
     // Read from the project file, the item goes after the others (inFileOrder); added, in its sorted place.
     void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder = false);
-    bool WriteProjectText(const QString& path, const QByteArray& bytes);
+    static bool WriteProjectText(const QString& path, const QByteArray& bytes);
     // Writes a change the user made at once; when that fails the user is told, naming the file, and the
     // project stays modified.
     bool StoreChange();
@@ -329,6 +344,8 @@ class CProjectView : public CCheckTreeCtrl,
     // A project read only up to a damaged entry: shown, never written.
     bool damaged_ = false;
     bool modified_ = false;
+    // Counts the changes, so that a write can tell whether one came while it ran.
+    uint64_t changes_ = 0;
     // How the file ends its lines, and whether a NUL closes it: a change keeps the form it was read in.
     QByteArray lineEnd_ = "\r\n";
     bool endsWithNul_ = true;
@@ -346,6 +363,10 @@ class CProjectView : public CCheckTreeCtrl,
 
     struct ItemRead;
     static std::unique_ptr<TQueryDocument> ReadItemDocument(const CText& path, const CStopFlag& stop);
+    struct ItemWrite;
+    void TakeBackTree(CProjectItem& item, std::unique_ptr<TQueryDocument> written);
+    // The application-file pages that show the item's file edit the document.
+    void PointPagesAt(const CProjectItem& item, TQueryDocument* document);
     void FinishLoadingItemDocument(ItemRead& read);
     CBackgroundWork itemLoad_;
     QString loadingPath_;

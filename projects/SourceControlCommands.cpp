@@ -277,24 +277,28 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
     return 1;
 }
 
-// The check-in goes on once the files being written are in place; a write that failed (its window still
-// modified) ends it.
+// The check-in goes on once the files being written (by their windows or by the Project pane) are in place;
+// a write that failed (its window, or the project it checks in, still modified) ends it.
 bool CSourceControlCommands::CheckInAfterWrites(const QList<CVessaDocument*>& documents, const QStringList& files,
                                                 const int32_t* selection, bool prompt, bool reload) {
     QList<QPointer<CVessaDocument>> writing;
     for (CVessaDocument* document : documents)
         if (document->IsWriting()) writing.append(document);
-    if (writing.isEmpty()) return false;
-    auto left = std::make_shared<qsizetype>(writing.size());
+    const QPointer<CProjectView> pane = projectView_();
+    const bool paneWriting = pane != nullptr && pane->IsWriting();
+    if (writing.isEmpty() && !paneWriting) return false;
+    auto left = std::make_shared<qsizetype>(writing.size() + (paneWriting ? 1 : 0));
     std::shared_ptr<std::vector<int32_t>> chosen;
     if (selection != nullptr) chosen = std::make_shared<std::vector<int32_t>>(selection, selection + files.size());
-    for (const QPointer<CVessaDocument>& document : writing)
-        document->AfterWrites([this, frame = QPointer<QWidget>(frame_), writing, left, chosen, files, prompt, reload] {
-            if (--*left > 0 || frame == nullptr) return;
-            for (const QPointer<CVessaDocument>& written : writing)
-                if (written == nullptr || written->IsModified()) return;
-            RunFileCommand(FileCommand::CheckIn, files, chosen ? chosen->data() : nullptr, prompt, reload);
-        });
+    const auto goOn = [this, frame = QPointer<QWidget>(frame_), writing, pane, left, chosen, files, prompt, reload] {
+        if (--*left > 0 || frame == nullptr) return;
+        for (const QPointer<CVessaDocument>& written : writing)
+            if (written == nullptr || written->IsModified()) return;
+        if (pane != nullptr && pane->IsModified() && files.contains(pane->ProjectPath())) return;
+        RunFileCommand(FileCommand::CheckIn, files, chosen ? chosen->data() : nullptr, prompt, reload);
+    };
+    for (const QPointer<CVessaDocument>& document : writing) document->AfterWrites(goOn);
+    if (paneWriting) pane->AfterWrites(goOn);
     return true;
 }
 
@@ -462,7 +466,7 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                     return 1;
                 }
                 // The binding waited for the check-out: a project file that cannot take it is no success.
-                if (!view->SaveProjectFile() || view->IsModified()) {
+                if (!view->SaveProjectFile() || (view->IsModified() && !view->IsWriting())) {
                     view->ReportSaveFailure();
                     CloseSourceControlProject();
                     DropProjectBinding(*view);
@@ -483,23 +487,30 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
         workingWords.push_back(word);
     }
     workingFlags.push_back(0);
-    QString comment;
-    const int32_t code = working.isEmpty() ? 0
-                                           : client_.Add(frame_, working, workingFlags.data(), !prompt,
-                                                         comment, workingWords.data(), nullptr);
-    if (view) view->RememberFileStatus();
-    if (code == kFileAlreadyExists) return 1;
-    if (code < 0 || code == kCancelled) {
-        if (code != kCancelled) client_.ReportFailure(code);
-        // A project the provider did not take stays as it was, without a binding.
-        if (bindsProject) {
-            CloseSourceControlProject();
-            DropProjectBinding(*view);
+    // The provider takes the project file once the binding is in it.
+    auto add = [this, view = QPointer<CProjectView>(view), working, workingFlags, workingWords, prompt, bindsProject,
+                files, reload]() mutable {
+        QString comment;
+        const int32_t code = working.isEmpty() ? 0
+                                               : client_.Add(frame_, working, workingFlags.data(), !prompt,
+                                                             comment, workingWords.data(), nullptr);
+        if (view) view->RememberFileStatus();
+        if (code == kFileAlreadyExists) return 1;
+        if (code < 0 || code == kCancelled) {
+            if (code != kCancelled) client_.ReportFailure(code);
+            // A project the provider did not take stays as it was, without a binding.
+            if (bindsProject && view) {
+                CloseSourceControlProject();
+                DropProjectBinding(*view);
+            }
+            return code == kCancelled ? 1 : 0;
         }
-        return code == kCancelled ? 1 : 0;
-    }
-    RefreshProjectSourceStatus();
-    AfterSourceControlCommand(files, reload);
+        RefreshProjectSourceStatus();
+        AfterSourceControlCommand(files, reload);
+        return 1;
+    };
+    if (view == nullptr || !view->IsWriting()) return add();
+    view->AfterWrites([add]() mutable { add(); });
     return 1;
 }
 

@@ -24,6 +24,7 @@
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/ApplicationServices.h"
+#include "shell/services/ProjectServices.h"
 #include "shell/services/SourceControlServices.h"
 
 #include <QApplication>
@@ -248,6 +249,17 @@ void CMainFrame::SaveWindowLayout() const {
 
 bool CMainFrame::CanClose() {
     if (!MdiFrameWindow::CanClose()) return false;
+    // The project's last change is written while a failure can still be told, once per leaving.
+    if (IProjectView* project = ProjectTab()) {
+        if (!std::exchange(projectWrittenForClose_, true)) project->SaveProjectFile();
+        if (project->IsWriting()) {
+            project->AfterWrites([frame = QPointer<CMainFrame>(this)] {
+                if (frame != nullptr) frame->close();
+            });
+            return false;
+        }
+    }
+    projectWrittenForClose_ = false;
     SaveWindowLayout();
     CUserRegistryProfile().WriteInt(0, ShellIds::IDS_REG_WORD_WRAP, wordWrap_);
     if (sourceControl_) {

@@ -150,8 +150,8 @@ class CMainFrame : public MdiFrameWindow, public IMainWindowServices {
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
 
   protected:
-    // Asks to save the modified documents first; only when the user goes on are the layout and Word Wrap
-    // saved and source control closed.
+    // Asks to save the modified documents first, and writes the project's last change; only when the user
+    // goes on and the files are written are the layout and Word Wrap saved and source control closed.
     bool CanClose() override;
     // Files dropped from the desktop open as if chosen in File Open.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -217,6 +217,8 @@ class CMainFrame : public MdiFrameWindow, public IMainWindowServices {
     bool activationCheckWaiting_ = false;
     bool digestedChangesWaiting_ = false;
     bool digestedProjectChangeWaiting_ = false;
+    // Leaving has started the project's last write: it is not started again when leaving goes on.
+    bool projectWrittenForClose_ = false;
     // The documents whose digest told a change while the check asked about another.
     QList<QPointer<CVessaDocument>> digestedWhileAsking_;
     QList<IWordWrapNotify*> wordWrapListeners_;

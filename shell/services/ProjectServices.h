@@ -105,4 +105,7 @@ class IProjectView {
     virtual bool ReloadProject() = 0;
     virtual bool RememberFileStatus() = 0;
     virtual void WriteBackSelectedDocument() = 0;
+    // Whether a write of the project's files runs or waits off the UI thread; next runs once none does.
+    virtual bool IsWriting() const = 0;
+    virtual void AfterWrites(std::function<void()> next) = 0;
 };

@@ -1,4 +1,5 @@
 #include "shell/AppTestSupport.h"
+#include "shell/HeldWrites.h"
 
 #include <dlfcn.h>
 
@@ -70,6 +71,7 @@ TEST_F(TextEditorModuleTest, TheFirstTextWindowLoadsTheModuleAMissingOneOpensNot
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(text->InsertSnippetText(QStringLiteral("<HR>")));
     ASSERT_TRUE(document->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*document));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "<HR>" + bytes);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "editors/EditorChildFrames.h"
+#include "shell/HeldWrites.h"
 #include "editors/FindDialogs.h"
 #include "editors/FindScopeHelpers.h"
 #include "editors/HTMLEditCtrl.h"
@@ -1181,6 +1182,7 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
             auto* view = FindOpenWindow<CTextEditView>();
             ASSERT_NE(view, nullptr);
             ASSERT_TRUE(view->GetTextDocument()->DoSave(view->GetTextDocument()->PathName()));
+            ASSERT_TRUE(WritesEnded(*view->GetTextDocument()));
             QFile saved(view->GetTextDocument()->PathName());
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(saved.readAll(), encoding.encode(after));

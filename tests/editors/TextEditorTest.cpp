@@ -1,4 +1,5 @@
 #include "shell/AppTestSupport.h"
+#include "shell/HeldWrites.h"
 
 #include "EditWindowTestSupport.h"
 #include "LayoutCheck.h"
@@ -143,6 +144,7 @@ TEST_F(TextEditorTest, UneditedFilesOfEveryEncodingAndLineEndStayByteForByte) {
             document = Open(path);
             ASSERT_NE(document, nullptr);
             ASSERT_TRUE(document->DoFileSave());
+            ASSERT_TRUE(WritesEnded(*document));
             EXPECT_EQ(ReadBytes(path), bytes);
             document->OnCloseDocument();
         }
@@ -366,6 +368,7 @@ TEST_F(TextEditorTest, AnEditChangesOnlyItsBytesAndTheTitleShowsTheModifiedMark)
     Type(&editor, QStringLiteral("\u00FC"));
     EXPECT_EQ(document->Title(), QStringLiteral("edit.htm *"));
     ASSERT_TRUE(document->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(ReadBytes(path), bytes + "\xFC");
     EXPECT_EQ(document->Title(), QStringLiteral("edit.htm"));
     // The euro sign has a windows-1252 byte; a character without one is refused with a message.
@@ -374,6 +377,7 @@ TEST_F(TextEditorTest, AnEditChangesOnlyItsBytesAndTheTitleShowsTheModifiedMark)
     Type(&editor, QStringLiteral("\u4E2D"));
     EXPECT_EQ(messages.texts.size(), 1);
     ASSERT_TRUE(document->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(ReadBytes(path), bytes + "\xFC\x80");
 }
 
@@ -435,6 +439,7 @@ TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
     const QString path = Folder() + "/named.txt";
     SetFileDialogResponder([&](const FileDialogRequest&) { return FileDialogResult{true, {path}, 0}; });
     EXPECT_TRUE(RunCommand(frame_, FrameworkIds::ID_FILE_SAVE_AS));
+    ASSERT_TRUE(WritesEnded(*document));
     ASSERT_EQ(ReadBytes(path), "a");
 
     QWidget* focused = QApplication::focusWidget();
@@ -444,6 +449,7 @@ TEST_F(TextEditorTest, CtrlSRightAfterSaveAsOfANewFileSavesIt) {
     // The user pauses before the key: the program idles and brings its commands up to date.
     EXPECT_TRUE(WaitFor([&] { return frame_->Commands().Action(FrameworkIds::ID_FILE_SAVE)->isEnabled(); }));
     QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(ReadBytes(path), "ab");
     EXPECT_FALSE(document->IsModified());
 }
@@ -469,6 +475,7 @@ TEST_F(TextEditorTest, TheKeysGoToTheTextAgainOnceTheSaveAsDialogHasClosed) {
         return FileDialogResult{true, {path}, 0};
     });
     EXPECT_TRUE(RunCommand(frame_, FrameworkIds::ID_FILE_SAVE_AS));
+    ASSERT_TRUE(WritesEnded(*document));
     ASSERT_EQ(ReadBytes(path), "a");
 
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }))
@@ -477,13 +484,15 @@ TEST_F(TextEditorTest, TheKeysGoToTheTextAgainOnceTheSaveAsDialogHasClosed) {
     Type(QApplication::focusWidget(), QStringLiteral("b"));
     EXPECT_TRUE(WaitFor([&] { return frame_->Commands().Action(FrameworkIds::ID_FILE_SAVE)->isEnabled(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(ReadBytes(path), "ab");
     EXPECT_FALSE(document->IsModified());
 }
 
 TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {
     const QString original = WriteFile("original.htm", QByteArray(4096, 'o'));
-    CTextEditDocument* document = Open(WriteFile("new.htm", QByteArray(4096, 'n')));
+    const QString path = WriteFile("new.htm", QByteArray(4096, 'n'));
+    CTextEditDocument* document = Open(path);
     ASSERT_NE(document, nullptr);
     Type(&ViewOf(document).Editor(), QStringLiteral("x"));
     SetFileDialogResponder([&](const FileDialogRequest&) { return FileDialogResult{true, {original}, 0}; });
@@ -494,13 +503,18 @@ TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool savedOk = document->DoSave(QString());
+    // The write is under way once the name is chosen; it fails off the UI thread.
+    const bool started = document->DoSave(QString());
+    const bool ended = WritesEnded(*document);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
-    EXPECT_FALSE(savedOk);
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(ReadBytes(original), QByteArray(4096, 'o'));
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->Title().endsWith(" *")) << document->Title().toStdString();
+    EXPECT_EQ(document->PathName(), path) << "the window keeps its old name";
 }
 
 // A text file's notice about its own failed save belongs to its window: closing the window closes the notice.
@@ -511,8 +525,8 @@ TEST_F(TextEditorTest, ASaveFailureNoticeClosesWithTheFilesWindow) {
     ASSERT_FALSE(frame.isNull());
     bool closedWithWindow = false;
     CloseWindowUnderNextDialog(frame.data(), closedWithWindow);
-    EXPECT_FALSE(document->DoSave(Folder() + "/missing/page.htm", false));
-    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(document->DoSave(Folder() + "/missing/page.htm", false));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame.isNull(); }));
     EXPECT_TRUE(closedWithWindow);
 }
 
@@ -572,6 +586,7 @@ TEST_F(TextEditorTest, PlaceholdersTakeTheSelectionAndOnlyBoundDocumentsOfferThe
     // The editor offers Insert Placeholder exactly when its document is bound.
     EXPECT_TRUE(MenuCommands(editor, true).contains(QStringLiteral("Insert &Placeholder")));
     document->SaveBoundText();
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(snippet.text, ReadBytes(snippet.path));
     EXPECT_TRUE(snippet.text.startsWith("<I></I>say <I>word</I>"));
     view.SetBoundObject(nullptr);
@@ -828,6 +843,7 @@ TEST_F(TextEditorTest, TheTextWindowSplitsIntoPanesOfOneText) {
     EXPECT_EQ(frame->GetActiveView(), document->Views().first());
     EXPECT_EQ(document->Title(), QStringLiteral("split.htm *"));
     ASSERT_TRUE(document->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*document));
     EXPECT_EQ(ReadBytes(path), QByteArray("zone\r\ntwo\r\n"));
 }
 

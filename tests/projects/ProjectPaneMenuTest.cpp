@@ -6,6 +6,7 @@
 #include "OpenQuestion.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
+#include "shell/HeldWrites.h"
 #include "shell/WorkspaceWnd.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ class ProjectPaneMenuTest : public ::testing::Test {
     }
     void TearDown() override {
         delete window_.data();
+        // The pane writes its folders' states as it goes: the write ends before its folder does.
+        EXPECT_TRUE(AllWritesEnded());
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
     }
 

@@ -7,6 +7,8 @@
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
 #include "FakeMimeTool.h"
+#include "FullDisk.h"
+#include "shell/HeldWrites.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -68,6 +70,8 @@ class ProjectViewTest : public ::testing::Test {
         site_ = folder_.filePath("site/site.vep");
         ASSERT_TRUE(QDir(folder_.path()).mkpath("site"));
     }
+    // The writes of a pane gone with a test end with it.
+    void TearDown() override { EXPECT_TRUE(AllWritesEnded()); }
     QString Path(const QString& name) const { return folder_.filePath(name); }
     void CopyFixture(const char* name, const QString& to) { WriteBytes(to, ReadBytes(Fixture(name))); }
 
@@ -201,26 +205,6 @@ TEST_F(ProjectViewTest, RootLabelsFollowTheProjectFileName) {
     }
 }
 
-// Bytes written while the disk holds no more than a few bytes for any file of this process.
-class FullDisk {
-  public:
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = previous_;
-        full.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &full);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-
-  private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
-
 TEST_F(ProjectViewTest, TextsThatAreNoUtf8ShowInTheirEncodingAndAreWrittenBackAsTheirBytes) {
     CopyFixture("accents.vep", site_);
     const QByteArray original = ReadBytes(site_);
@@ -238,6 +222,7 @@ TEST_F(ProjectViewTest, TextsThatAreNoUtf8ShowInTheirEncodingAndAreWrittenBackAs
         view.RenameEditor()->setText("\u00c9t\u00e9");
         view.EndRename();
     }
+    ASSERT_TRUE(AllWritesEnded());
     QByteArray expected = original;
     expected.replace(
         "\xc3\x9c"
@@ -289,6 +274,7 @@ TEST_F(ProjectViewTest, OpeningAndClosingLeavesTheFileAndAnEditChangesOnlyItsEnt
             view.ClearSelection();
             view.OnNewFolder();
             view.CancelRename();
+            ASSERT_TRUE(AllWritesEnded());
             EXPECT_FALSE(view.IsModified()) << c.name;
         }
         const QByteArray written = ReadBytes(site_);
@@ -329,6 +315,7 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
             view.ClearSelection();
             view.OnNewFolder();
             view.CancelRename();
+            ASSERT_TRUE(AllWritesEnded());
         }
         EXPECT_EQ(ReadBytes(site_), original);
         EXPECT_TRUE(view.IsModified());
@@ -339,6 +326,7 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
         {
             FullDisk full;
             view.CloseProject(true, false);
+            ASSERT_TRUE(AllWritesEnded());
         }
         EXPECT_EQ(answers_.texts.size(), 1);
         ASSERT_TRUE(view.OpenProjectFile(site_));
@@ -346,6 +334,7 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
         view.OnNewFolder();
         view.CancelRename();
     }
+    ASSERT_TRUE(AllWritesEnded());
     // Once the disk takes it again, the change is written.
     EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
 }
@@ -377,6 +366,7 @@ TEST_F(ProjectViewTest, AChangeOverAProjectFileChangedOnDiskAsksFirst) {
         EXPECT_TRUE(view.IsModified());
     }
     EXPECT_TRUE(view.SaveProjectFile());
+    ASSERT_TRUE(AllWritesEnded());
     EXPECT_EQ(answers_.texts.size(), 1);
     EXPECT_FALSE(view.IsModified());
     const QByteArray written = ReadBytes(site_);
@@ -777,6 +767,7 @@ TEST_F(ProjectEditingTest, AddFilesTakesEveryFileTheUserChoseWhateverTheDialogsF
     view_.SelectOnly(view_.Root());
     view_.OnAddFiles();
     ASSERT_TRUE(answer.answered);
+    ASSERT_TRUE(AllWritesEnded());
     QStringList paths;
     for (const auto& item : view_.Items()) paths << item->path;
     EXPECT_TRUE(paths.contains(Path("pick/app.vaf"))) << paths.join(' ').toStdString();

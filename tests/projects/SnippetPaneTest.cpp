@@ -1,4 +1,5 @@
 #include "shell/AppTestSupport.h"
+#include "shell/HeldWrites.h"
 
 #include "Fixtures.h"
 
@@ -396,6 +397,7 @@ TEST_F(SnippetsInAppTest, OpenedSnippetTakesTheSavedText) {
     EXPECT_EQ(view->GetDocument()->Title(), "My Snippets : Note");
     view->Editor().setText("second");
     ASSERT_TRUE(view->GetTextDocument()->DoFileSave());
+    ASSERT_TRUE(WritesEnded(*view->GetTextDocument()));
     EXPECT_EQ(snippet->GetText(), "second");
     EXPECT_EQ(ReadAll(folder + "Note.txt"), "second");
     // Deleting the snippet closes its window.
@@ -461,6 +463,7 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
         ASSERT_FALSE(view->GetDocument()->Views().isEmpty()) << "the window stays open";
         EXPECT_EQ(view->GetDocument()->PathName(), newPath);
         ASSERT_TRUE(view->GetTextDocument()->DoFileSave());
+        ASSERT_TRUE(WritesEnded(*view->GetDocument()));
         EXPECT_EQ(ReadAll(newPath), "edited");
         EXPECT_FALSE(QFile::exists(folder + web + "/Note.txt"));
         view->GetDocument()->OnCloseDocument();

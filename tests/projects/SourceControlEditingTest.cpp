@@ -200,6 +200,7 @@ TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAt
     boxes_.answer = IDYES;
     press(Qt::Key_S, Qt::ControlModifier, ctrlS);
     SetFileDialogResponder(previous);
+    ASSERT_TRUE(AllWritesEnded());
     EXPECT_EQ(boxes_.texts.size(), 2);
     EXPECT_EQ(saveAsDialogs, 1);
     EXPECT_TRUE(client_.IsCheckedOutByUser(page));
@@ -401,6 +402,7 @@ TEST_F(SourceControlEditingTest, SavingOverAFileChangedByAnotherProgramAsksFirst
 
         boxes_.answer = IDYES;
         kind.save(document);
+        ASSERT_TRUE(AllWritesEnded());
         EXPECT_EQ(boxes_.texts.size(), 2);
         EXPECT_NE(ReadFile(path), other);
         EXPECT_FALSE(document->IsModified());

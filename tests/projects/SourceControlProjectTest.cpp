@@ -9,6 +9,7 @@
 #include "projects/ProjectView.h"
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
+#include "shell/HeldWrites.h"
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
 
@@ -84,6 +85,7 @@ class SourceControlProjectTest : public GitRepositoryFixture {
         });
         Select({view_->Root(), ItemFor("page.htm"), ItemFor("with blank.txt")});
         view_->RunSourceControlMenuCommand(4);
+        EXPECT_TRUE(AllWritesEnded());
     }
     QByteArray Tracked() { return Git(work_, {"ls-files"}); }
     QString Told() const { return answers_.texts.join('|'); }
@@ -124,6 +126,7 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
     QTreeWidgetItem* page = ItemFor("page.htm");
     WriteFile(File("page.htm"), "changed");
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(view_->GetCheck(page), 0);
     EXPECT_FALSE(IsWritable(File("page.htm")));
     EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "changed");
@@ -132,12 +135,15 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
     EXPECT_EQ(view_->GetCheck(page), 1);
     EXPECT_TRUE(IsWritable(File("page.htm")));
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
 
     // Check Out without the prompt takes only the selected file, silently.
     ASSERT_EQ(commands_.CheckInFiles({project_, File("with blank.txt")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_SHOW_ALL_FILES, 1);
     Select({page});
     view_->RunSourceControlMenuCommand(1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_TRUE(IsWritable(File("page.htm")));
     EXPECT_EQ(view_->GetCheck(page), 1);
     EXPECT_FALSE(client_.IsCheckedOutByUser(project_));
@@ -146,18 +152,22 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
     // Check In records the change and leaves the file read-only.
     WriteFile(File("page.htm"), "third");
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "third");
     EXPECT_FALSE(IsWritable(File("page.htm")));
     EXPECT_EQ(view_->GetCheck(page), 0);
 
     // Undo brings back what was committed.
     ASSERT_EQ(commands_.CheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     WriteFile(File("page.htm"), "lost");
     ASSERT_EQ(commands_.UndoCheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(ReadFile(File("page.htm")), "third");
 
     // Remove keeps the file on disk.
     ASSERT_EQ(commands_.RemoveFilesFromSourceControl({File("with blank.txt")}, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_TRUE(QFile::exists(File("with blank.txt")));
     EXPECT_EQ(Tracked(), "page.htm\nsite.vep\n");
     EXPECT_EQ(view_->IsItemEnabled(ItemFor("with blank.txt")), 0);
@@ -166,9 +176,11 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
 TEST_F(SourceControlProjectTest, GetLatestBringsAChangeFromAnotherClone) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     Publish();
     PushChangeFromSecondClone("page.htm", "from elsewhere");
     ASSERT_EQ(commands_.GetLatestFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(ReadFile(File("page.htm")), "from elsewhere");
 }
 
@@ -184,6 +196,7 @@ TEST_F(SourceControlProjectTest, AProjectFileTrackedButNotCheckedOutTakesTheBind
     // The project's other files are then offered in the provider's dialog: not this time.
     ComponentDialogAnswer decline([](QDialog& dialog) { dialog.reject(); });
     view_->RunSourceControlMenuCommand(4);
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(answers_.texts.size(), 1) << answers_.texts.join('|').toStdString();
     EXPECT_TRUE(answers_.texts[0].contains("reconnect"));
     EXPECT_TRUE(ReadFile(project_).contains("#Prop Scc_ProjName ")) << ReadFile(project_).toStdString();
@@ -204,6 +217,7 @@ TEST_F(SourceControlProjectTest, AProjectFileTooLargeToCopyIsNotReconnected) {
     Select({view_->Root()});
     ComponentDialogAnswer decline([](QDialog& dialog) { dialog.reject(); });
     view_->RunSourceControlMenuCommand(4);
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(answers_.texts.size(), 2) << Told().toStdString();
     EXPECT_TRUE(answers_.texts[0].contains("reconnect"));
     EXPECT_TRUE(answers_.texts[1].startsWith("An error occurred reconnecting the project."));
@@ -226,6 +240,7 @@ TEST_F(FreshFolderTest, OneAddOfTheRootCommitsTheWholeProjectWithTheUsersMessage
     });
     Select({view_->Root()});
     view_->RunSourceControlMenuCommand(4);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_EQ(answer.answered, 1);
     EXPECT_TRUE(answers_.texts.isEmpty()) << Told().toStdString();
     EXPECT_EQ(Git(work_, {"rev-list", "--count", "HEAD"}).trimmed(), "1");
@@ -242,6 +257,7 @@ TEST_F(FreshFolderTest, AFirstAddThatFailsOrIsCancelledLeavesNoRepository) {
         ComponentDialogAnswer cancel([](QDialog& dialog) { dialog.reject(); });
         Select({view_->Root()});
         view_->RunSourceControlMenuCommand(4);
+        EXPECT_TRUE(AllWritesEnded());
         EXPECT_EQ(cancel.answered, 1);
     }
     EXPECT_TRUE(answers_.texts.isEmpty()) << Told().toStdString();
@@ -280,6 +296,7 @@ TEST_F(WithoutGitIdentityTest, RemoveUnbindsTheProjectEvenWhenGitCannotRecordIt)
     ASSERT_TRUE(ReadFile(project_).contains("#Prop Scc_"));
     ForgetIdentity();
     EXPECT_EQ(commands_.RemoveFilesFromSourceControl({project_}, true), 0);
+    EXPECT_TRUE(AllWritesEnded());
     EXPECT_TRUE(Told().contains("user.email")) << Told().toStdString();
     EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
 }
@@ -287,6 +304,7 @@ TEST_F(WithoutGitIdentityTest, RemoveUnbindsTheProjectEvenWhenGitCannotRecordIt)
 TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm"), File("with blank.txt")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     auto texts = [this] {
         QMenu menu;
         view_->FillSourceControlMenu(menu, nullptr);
@@ -302,6 +320,7 @@ TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
     EXPECT_EQ(texts(), (QStringList{"Get Latest...", "Check Out..."}));
     CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 0);
     ASSERT_EQ(commands_.CheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     Select({ItemFor("page.htm"), ItemFor("-leading.txt")});
     EXPECT_EQ(texts(), (QStringList{"&Undo Check Out...", "Check &In...", "&Add to Source Control..."}));
 }
@@ -309,6 +328,7 @@ TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
 TEST_F(SourceControlProjectTest, HeldProjectFileChangesOnlyAfterACheckOutAndAddedFilesAreOffered) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({project_}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_FALSE(IsWritable(project_));
     const QByteArray committed = ReadFile(project_);
     // Even a change that went past the guard never replaces the provider's copy.
@@ -324,6 +344,7 @@ TEST_F(SourceControlProjectTest, HeldProjectFileChangesOnlyAfterACheckOutAndAdde
     answers_.answer = IDNO;
     answers_.texts.clear();
     view_->OnAddFiles();
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(answers_.texts.size(), 1);
     EXPECT_TRUE(answers_.texts[0].endsWith("Do you want to check it out?"))
         << answers_.texts[0].toStdString();
@@ -336,6 +357,7 @@ TEST_F(SourceControlProjectTest, HeldProjectFileChangesOnlyAfterACheckOutAndAdde
     ComponentDialogAnswer accept([](QDialog& dialog) { dialog.accept(); });
     view_->Root()->setSelected(true);
     view_->OnAddFiles();
+    EXPECT_TRUE(AllWritesEnded());
     SetFileDialogResponder(previous);
     ASSERT_EQ(answers_.texts.size(), 2) << answers_.texts.join('|').toStdString();
     EXPECT_EQ(answers_.texts[1], "Would you like to add the new file(s) to source code control?");
@@ -369,6 +391,7 @@ TEST_F(SourceControlProjectTest, CheckInDialogTakesTheChosenFilesTheCommentAndTh
         });
         answers_.texts.clear();
         ASSERT_EQ(commands_.CheckInFiles(files, nullptr, true, true), 1);
+        EXPECT_TRUE(AllWritesEnded());
         EXPECT_EQ(answer.answered, 1);
         EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('|').toStdString();
         if (!c.accept) {
@@ -395,6 +418,7 @@ TEST_F(SourceControlProjectTest, TheProvidersDialogHoldsBackWorkThatClosesWindow
     });
     Select({view_->Root()});
     view_->RunSourceControlMenuCommand(4);
+    EXPECT_TRUE(AllWritesEnded());
     ASSERT_EQ(answer.answered, 1);
     EXPECT_TRUE(held);
 }
@@ -402,6 +426,7 @@ TEST_F(SourceControlProjectTest, TheProvidersDialogHoldsBackWorkThatClosesWindow
 TEST_F(SourceControlProjectTest, AReloadKeepsTheBoxesOfTheFiles) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({File("with blank.txt")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     const auto boxes = [this] {
         QStringList states;
         for (const char* name : {"page.htm", "with blank.txt", "-leading.txt"})
@@ -420,6 +445,7 @@ TEST_F(SourceControlProjectTest, AReloadKeepsTheBoxesOfTheFiles) {
 TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGone) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({project_, File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_TRUE(AllWritesEnded());
     client_.CloseProject(0);
     view_ = std::make_unique<CProjectView>();
     ASSERT_TRUE(view_->OpenProjectFile(project_));
@@ -453,6 +479,7 @@ TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGon
     QFile::setPermissions(project_, QFile::permissions(project_) | QFileDevice::WriteOwner);
     view_ = std::make_unique<CProjectView>();
     ASSERT_TRUE(view_->OpenProjectFile(project_));
+    ASSERT_TRUE(AllWritesEnded());
     EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
 }
 

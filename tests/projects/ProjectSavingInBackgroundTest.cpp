@@ -1,0 +1,301 @@
+// Saving a text file, the project file and an application file whose properties the Project pane edits: each
+// is written off the UI thread while the program goes on taking edits, and every route that needs the file on
+// disk waits for the write.
+
+#include "FullDisk.h"
+#include "ThreadWaits.h"
+#include "actions/ActionsWindow.h"
+#include "editors/EditorWindows.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditWindow.h"
+#include "model/DataFile.h"
+#include "model/QueryDocument.h"
+#include "model/WatchedReadFile.h"
+#include "platform/CommandTarget.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/ModelText.h"
+#include "platform/resources/FrameworkIds.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
+#include "shell/AppTestSupport.h"
+#include "shell/DocTemplates.h"
+#include "shell/HeldWrites.h"
+#include "shell/MainFrame.h"
+#include "shell/WorkspaceWnd.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/WorkspaceTreeServices.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+QByteArray SavedFixture(const char* name) {
+    QFile file(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + '/' + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray BytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The properties of the application file as it stands on disk.
+ProjectDocumentProperties PropertiesOnDisk(const QString& path) {
+    TDataFile file;
+    TQueryDocument document;
+    if (file.Open(PathText(path), TDataFile::kRead) == 0)
+        ReadApplicationFileWatched(file, document, [](uint32_t, uint32_t) { return true; });
+    return ProjectDocumentProperties::Of(document);
+}
+
+// One kind of file the program saves: how a change is made and its save started, a change the save under
+// way does not carry, what the file holds, whether the program takes it as unsaved, and what a failed write
+// tells.
+struct SavedKind {
+    const char* name;
+    std::function<void(const char* marker)> saveChange;
+    std::function<void()> editUnsaved;
+    std::function<bool(const char* marker)> fileHolds;
+    std::function<bool()> modified;
+    std::function<QString()> failure;
+};
+
+class ProjectSavingInBackgroundTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        InstallEditorWindows();
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
+                                [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
+        StartedAppTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        Write("page.htm", "<p>page</p>\r\n");
+        Write("shop.vaf", SavedFixture("appfile/shop.vaf"));
+        Write("site.vep",
+              "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n"
+              "#Format Version 2.0\r\n\r\n#Begin Source File\r\nSOURCE=:shop.vaf\r\n#End Source File\r\n" +
+                  QByteArray(1, '\0'));
+        OpenFiles();
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        // The pane writes its last change as it goes: the write ends before its folder does.
+        EXPECT_TRUE(AllWritesEnded());
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
+        RemoveEditorWindows();
+        SetApplicationFileViewFactory(nullptr);
+    }
+    void Write(const char* name, const QByteArray& bytes) {
+        QFile file(folder_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The project in its tab, the text file in its window, and the application file loaded for its pages.
+    void OpenFiles() {
+        frame_->Workspace()->EnsureProjectView();
+        frame_->Workspace()->ShowProjectTab();
+        view_ = dynamic_cast<CProjectView*>(frame_->GetProjectView());
+        ASSERT_NE(view_, nullptr);
+        ASSERT_TRUE(view_->OpenProjectFile(folder_.filePath("site.vep")));
+        text_ = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("page.htm")));
+        ASSERT_NE(text_, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return text_ && !text_->IsReading(); }));
+        view_->ClearSelection();
+        Item()->treeItem->setSelected(true);
+        QList<CPropertyDlgPage*> pages;
+        view_->FillPropertyPages(pages);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Item()->document != nullptr; }));
+        // The pages' document stays loaded: a selected item's goes back to its file at every activation.
+        view_->ClearSelection();
+    }
+    // The application file's item: the files the project kind adds may come before it.
+    CProjectItem* Item() const {
+        if (view_ != nullptr)
+            for (const auto& item : view_->Items())
+                if (item->name == "shop.vaf") return item.get();
+        return nullptr;
+    }
+    void Reopen() {
+        Restart();
+        OpenFiles();
+    }
+
+    // Typed at the start of the text, as the user would: the view asks and marks the window.
+    void TypeText(const char* typed) {
+        CTextEditWindow* editor = text_->Editor();
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+        ASSERT_TRUE(editor->ReplaceSelectionChecked(QString::fromLatin1(typed)));
+    }
+
+    std::vector<SavedKind> Kinds() {
+        return {
+            {"text file",
+             [this](const char* marker) {
+                 TypeText(marker);
+                 EXPECT_TRUE(text_->DoFileSave());
+             },
+             [this] { TypeText("unsaved"); },
+             [this](const char* marker) { return BytesOf(folder_.filePath("page.htm")).contains(marker); },
+             [this] { return text_->IsTextModified() && text_->IsModified() && text_->Title().endsWith(" *"); },
+             [] { return LoadResourceString(FrameworkIds::IDP_FAILED_TO_SAVE_DOC); }},
+            {"project file",
+             [this](const char* marker) {
+                 Write(marker, "");
+                 EXPECT_TRUE(view_->AddFileToProject(folder_.filePath(marker), nullptr, nullptr, true));
+             },
+             // A folder opened is a change written with the next one.
+             [this] { view_->InsertFolderItem(view_->Root(), "opened", true)->setExpanded(true); },
+             [this](const char* marker) { return BytesOf(folder_.filePath("site.vep")).contains(marker); },
+             [this] { return view_->IsModified(); },
+             [this] {
+                 return LoadResourceString(AppFileIds::IDS_SAVE_WRITE_FAILED).arg(folder_.filePath("site.vep"));
+             }},
+            {"application file of the pages",
+             [this](const char* marker) {
+                 Item()->document->SetAuthor(CText(marker));
+                 EXPECT_TRUE(view_->SaveItemDocument(Item()));
+             },
+             [this] { Item()->document->SetTitle(CText("unsaved")); },
+             [this](const char* marker) { return PropertiesOnDisk(folder_.filePath("shop.vaf")).author == marker; },
+             [this] {
+                 return Item()->document != nullptr &&
+                        ProjectDocumentProperties::Of(*Item()->document) != Item()->loadedProperties;
+             },
+             [this] {
+                 return LoadResourceString(ProjectIds::IDS_PROPERTIES_WRITE_FAILED).arg(folder_.filePath("shop.vaf"));
+             }},
+        };
+    }
+
+    QTemporaryDir folder_;
+    QPointer<CProjectView> view_;
+    QPointer<CTextEditDocument> text_;
+    // Leaving at the end discards what a test left unsaved.
+    MessageBoxRecorder boxes_;
+};
+
+// Saved for the state that was written: an edit made while the file is written keeps it unsaved, and a save
+// with none leaves it saved.
+TEST_F(ProjectSavingInBackgroundTest, AnEditWhileTheFileIsWrittenKeepsItUnsaved) {
+    for (const SavedKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        kind.saveChange("Plain");
+        ASSERT_TRUE(AllWritesEnded());
+        EXPECT_TRUE(kind.fileHolds("Plain"));
+        EXPECT_FALSE(kind.modified());
+
+        HeldWrites held;
+        kind.saveChange("Written");
+        ASSERT_TRUE(held.AwaitWrite());
+        kind.editUnsaved();
+        held.Release();
+        ASSERT_TRUE(AllWritesEnded());
+        EXPECT_TRUE(kind.fileHolds("Written"));
+        EXPECT_TRUE(kind.modified());
+        EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+    }
+}
+
+// A write that fails once under way reaches the user, and the change stays unsaved.
+TEST_F(ProjectSavingInBackgroundTest, AFailedWriteReachesTheUserAndKeepsTheChangeUnsaved) {
+    for (const SavedKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        MessageBoxRecorder boxes;
+        HeldWrites held;
+        kind.saveChange("Failed");
+        ASSERT_TRUE(held.AwaitWrite());
+        {
+            FullDisk full;
+            held.Release();
+            ASSERT_TRUE(AllWritesEnded());
+        }
+        EXPECT_EQ(boxes.texts, QStringList{kind.failure()});
+        EXPECT_FALSE(kind.fileHolds("Failed"));
+        EXPECT_TRUE(kind.modified());
+    }
+}
+
+// Leaving the program waits for the write under way, and goes once the file is in place.
+TEST_F(ProjectSavingInBackgroundTest, LeavingWaitsForTheWriteUnderWay) {
+    for (const SavedKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        Reopen();
+        MessageBoxRecorder boxes;
+        HeldWrites held;
+        kind.saveChange("Closed");
+        ASSERT_TRUE(held.AwaitWrite());
+        EXPECT_FALSE(CloseFrame());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame_->isVisible()) << "closed before the file was written";
+        EXPECT_FALSE(kind.fileHolds("Closed"));
+        held.Release();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !frame_->isVisible(); }));
+        EXPECT_TRUE(kind.fileHolds("Closed"));
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    }
+}
+
+// The text file's window, closed while its file is written, closes once the file is in place; the project
+// closed meanwhile still has its last change written.
+TEST_F(ProjectSavingInBackgroundTest, ClosingWaitsForTheWriteOrLeavesItToEnd) {
+    const struct {
+        const char* name;
+        std::function<void()> saveChange;
+        std::function<void()> close;
+        std::function<bool()> closed;
+    } cases[] = {
+        {"the text file's window", [this] { Kinds()[0].saveChange("Closed"); },
+         [this] { text_->FirstFrame()->close(); }, [this] { return text_ == nullptr; }},
+        {"the project", [this] { Kinds()[1].saveChange("Closed"); },
+         [this] { EXPECT_TRUE(frame_->OnCmdMsg(AppIds::ID_PROJECT_CLOSE, CommandPass::Run, nullptr)); },
+         [this] { return view_ == nullptr; }},
+    };
+    const QString files[] = {folder_.filePath("page.htm"), folder_.filePath("site.vep")};
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        Reopen();
+        MessageBoxRecorder boxes;
+        HeldWrites held;
+        cases[index].saveChange();
+        ASSERT_TRUE(held.AwaitWrite());
+        cases[index].close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(BytesOf(files[index]).contains("Closed"));
+        held.Release();
+        ASSERT_TRUE(AllWritesEnded());
+        FlushDeletes();
+        EXPECT_TRUE(cases[index].closed());
+        EXPECT_TRUE(BytesOf(files[index]).contains("Closed"));
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    }
+}
+
+// The file the program has just written is no change from outside, also before the program has heard that
+// the write is through: nothing is offered for reload, and the pages' file is written again.
+TEST_F(ProjectSavingInBackgroundTest, TheProgramsOwnWriteIsNotTakenForAChangeOnDisk) {
+    for (const SavedKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        {
+            HeldWrites held;
+            kind.saveChange("Own");
+            ASSERT_TRUE(held.AwaitWrite());
+        }
+        ASSERT_TRUE(HoldsWithin([&] { return kind.fileHolds("Own"); })) << "the file was not written";
+        frame_->CheckForOutsideChanges(true);
+        ASSERT_TRUE(AllWritesEnded());
+        frame_->CheckForOutsideChanges(true);
+        kind.saveChange("Again");
+        ASSERT_TRUE(AllWritesEnded());
+        EXPECT_TRUE(kind.fileHolds("Again"));
+        EXPECT_FALSE(kind.modified());
+        EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+    }
+}
+
+}  // namespace
