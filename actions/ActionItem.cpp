@@ -161,11 +161,22 @@ void CActionItem::RemoveLastContainer() {
     if (!containers_.empty()) containers_.pop_back();
 }
 
-const CActionItem::WrittenCopies& CActionItem::CopiesForWriting(const CText& parentName) {
+namespace {
+
+uint64_t NextCopiesSerial() {
+    static uint64_t made = 0;
+    return ++made;
+}
+
+}  // namespace
+
+const CActionItem::WrittenCopies& CActionItem::CopiesForWriting(const CText& parentName,
+                                                                uint64_t parentSerial) {
     // A container added since shows in the count; every other change of a container went through
     // GetContainer.
-    const bool sameParent =
-        !specification_ || (written_.action && written_.action->ParentName().EqualCase(parentName, true));
+    const bool sameParent = !specification_ || (written_.action && parentSerial != 0 &&
+                                                (written_.parentSerial == parentSerial ||
+                                                 written_.action->ParentName().EqualCase(parentName, true)));
     if (mayBeEdited_ || !sameParent || written_.containers.size() != containers_.size()) {
         written_.action = nullptr;
         if (specification_) {
@@ -176,7 +187,9 @@ const CActionItem::WrittenCopies& CActionItem::CopiesForWriting(const CText& par
         }
         written_.containers.clear();
         for (const auto& container : containers_) written_.containers.emplace_back(CloneUnlinked(*container));
+        written_.serial = NextCopiesSerial();
     }
+    written_.parentSerial = parentSerial;
     // An open window writes into the specification it was given whenever it stores itself.
     mayBeEdited_ = editorWindow_ != nullptr || htmlWindow_ != nullptr;
     return written_;
@@ -191,7 +204,7 @@ void CActionItem::AdoptReadCopies(WrittenAction action, std::vector<WrittenActio
     if (action != nullptr)
         for (const WrittenAction& container : containers)
             if (container == nullptr || !container->ParentName().EqualCase(name, true)) return;
-    written_ = {std::move(action), std::move(containers)};
+    written_ = {std::move(action), std::move(containers), NextCopiesSerial(), 0};
     mayBeEdited_ = false;
 }
 

@@ -143,14 +143,22 @@ class CActionItem : public IActionItem {
     struct WrittenCopies {
         WrittenAction action;
         std::vector<WrittenAction> containers;
+        // Numbers these copies among all items' copies ever made: a container's name is the same while the
+        // copies of its item are.
+        uint64_t serial = 0;
+        // The copies the parent's container was in when the action was last found to name it.
+        uint64_t parentSerial = 0;
     };
     // The copies of the action named as the child of parentName, and of its containers, for a save. The
     // copies of the last save serve again while the item has not been edited since and names the same
     // parent; else the specification takes its stored name and parent and is copied again.
-    const WrittenCopies& CopiesForWriting(const CText& parentName);
+    // parentSerial numbers the copies of the item whose container parentName names: while it is the one
+    // the action was last found under, the names are not compared again.
+    const WrittenCopies& CopiesForWriting(const CText& parentName, uint64_t parentSerial);
     // The specifications the file was read into as the item's copies, the action's (null for none) and its
     // containers' in order, when they are what a save would copy of the item as it was loaded from them.
     void AdoptReadCopies(WrittenAction action, std::vector<WrittenAction> containers);
+    uint64_t WrittenSerial() const { return written_.serial; }
 
     // Null once the item is gone: for answers that come later.
     QPointer<QObject> Lifetime() { return &lifetime_; }

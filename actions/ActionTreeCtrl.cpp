@@ -307,7 +307,7 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedP
 std::optional<WrittenActions> CActionTreeCtrl::CollectWrittenActions() {
     WrittenActions written;
     if (actionItems_ != nullptr) written.reserve(static_cast<size_t>(actionItems_->size()) * 2 + 1);
-    if (rootNode_ != nullptr) CollectWritten(rootNode_, CText(), written);
+    if (rootNode_ != nullptr) CollectWritten(rootNode_, {CText(), 0}, written);
     // Below the root every action names the container it goes into; one that names none has no place.
     const bool placed =
         !written.empty() && std::all_of(written.begin() + 1, written.end(),
@@ -316,7 +316,7 @@ std::optional<WrittenActions> CActionTreeCtrl::CollectWrittenActions() {
 }
 
 // The order and the parent names of CollectNode, from each item's written copies.
-void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, const CText& inheritedParent,
+void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited,
                                      WrittenActions& out) {
     CActionItem* item = ItemOf(node);
     const int32_t type = item->GetType();
@@ -324,11 +324,16 @@ void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, const CText& inherit
         item->Specification() != nullptr && (type == action_type::kElseIf || type == action_type::kElse)
             ? SecondContainerNameOfPreviousSibling(node)
             : nullptr;
-    const CActionItem::WrittenCopies& copies =
-        item->CopiesForWriting(continued != nullptr ? *continued : inheritedParent);
+    // A continued action goes into the second container of its previous sibling, whose copies came first.
+    const WrittenParent parent =
+        continued != nullptr
+            ? WrittenParent{*continued, ItemOf(node->parent()->child(node->parent()->indexOfChild(node) - 1))
+                                            ->WrittenSerial()}
+            : inherited;
+    const CActionItem::WrittenCopies& copies = item->CopiesForWriting(parent.name, parent.serial);
     if (copies.action != nullptr) out.push_back(copies.action);
-    const CText& childrenParent =
-        item->GetContainerCount() > 0 ? item->Container(0)->Name() : inheritedParent;
+    const WrittenParent childrenParent =
+        item->GetContainerCount() > 0 ? WrittenParent{item->Container(0)->Name(), copies.serial} : inherited;
     if (!copies.containers.empty() && copies.containers.front() != nullptr)
         out.push_back(copies.containers.front());
     for (int i = 0; i < node->childCount(); ++i) CollectWritten(node->child(i), childrenParent, out);

@@ -278,7 +278,12 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
                      std::vector<TQuerySpecification*>& out);
     // The name of the second container of an If or Else If just before the node; null when it has none.
     const CText* SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
-    void CollectWritten(QTreeWidgetItem* node, const CText& inheritedParent, WrittenActions& out);
+    // The container the children of an item go into: its name, and the serial of its item's copies.
+    struct WrittenParent {
+        const CText& name;
+        uint64_t serial;
+    };
+    void CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited, WrittenActions& out);
     bool IsEditable(WPARAM silent);
     // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
     // the encoding cannot hold one of them.
