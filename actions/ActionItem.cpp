@@ -61,6 +61,7 @@ bool CActionItem::Rename(const QString& name) {
     if (specification_) {
         CText stored = specification_->Name();
         if (!CStringToText(name.left(kMaxSpecificationName), stored)) return false;
+        if (!stored.EqualCase(specification_->Name(), true)) mayBeEdited_ = true;
         specification_->SetName(stored);
     }
     if (IsPlaced()) tree_->NameIndex().Remove(this);
@@ -112,6 +113,7 @@ CText CActionItem::GetChildParentName() const {
 
 void CActionItem::NameContainers(int32_t& containerCounter) {
     const QString prefix = LoadResourceString(ActionIds::IDS_CONTAINER_PREFIX);
+    if (!containers_.empty()) mayBeEdited_ = true;
     for (const auto& container : containers_) {
         CText name;
         CStringToText(QString("%1_%2").arg(prefix).arg(++containerCounter), name, TextEncoding::Utf8);
@@ -120,6 +122,7 @@ void CActionItem::NameContainers(int32_t& containerCounter) {
 }
 
 void CActionItem::SetSpecification(TQuerySpecification* specification) {
+    mayBeEdited_ = true;
     // Handing back the one it holds (after rewriting it in place) must not free it.
     if (specification != specification_.get()) specification_.reset(specification);
     UpdateAttributes();
@@ -139,7 +142,13 @@ void CActionItem::UpdateAttributes() {
 
 TQuerySpecification* CActionItem::GetContainer(int32_t index) const {
     if (index < 0 || index >= GetContainerCount()) return nullptr;
+    mayBeEdited_ = true;
     return containers_[static_cast<size_t>(index)].get();
+}
+
+const TQuerySpecification* CActionItem::Container(int32_t index) const {
+    return index >= 0 && index < GetContainerCount() ? containers_[static_cast<size_t>(index)].get()
+                                                     : nullptr;
 }
 
 void CActionItem::AddContainer(TQuerySpecification* container) {
@@ -148,7 +157,55 @@ void CActionItem::AddContainer(TQuerySpecification* container) {
 }
 
 void CActionItem::RemoveLastContainer() {
+    mayBeEdited_ = true;
     if (!containers_.empty()) containers_.pop_back();
+}
+
+namespace {
+
+uint64_t NextCopiesSerial() {
+    static uint64_t made = 0;
+    return ++made;
+}
+
+}  // namespace
+
+const CActionItem::WrittenCopies& CActionItem::CopiesForWriting(const CText& parentName,
+                                                                uint64_t parentSerial) {
+    // A container added since shows in the count; every other change of a container went through
+    // GetContainer.
+    const bool sameParent = !specification_ || (written_.action && parentSerial != 0 &&
+                                                (written_.parentSerial == parentSerial ||
+                                                 written_.action->ParentName().EqualCase(parentName, true)));
+    if (mayBeEdited_ || !sameParent || written_.containers.size() != containers_.size()) {
+        written_.action = nullptr;
+        if (specification_) {
+            specification_->SetName(StoredName());
+            specification_->SetParentName(parentName);
+            SetContainersParentName();
+            written_.action.reset(CloneUnlinked(*specification_));
+        }
+        written_.containers.clear();
+        for (const auto& container : containers_) written_.containers.emplace_back(CloneUnlinked(*container));
+        written_.serial = NextCopiesSerial();
+    }
+    written_.parentSerial = parentSerial;
+    // An open window writes into the specification it was given whenever it stores itself.
+    mayBeEdited_ = editorWindow_ != nullptr || htmlWindow_ != nullptr;
+    return written_;
+}
+
+void CActionItem::AdoptReadCopies(WrittenAction action, std::vector<WrittenAction> containers) {
+    const CText name = StoredName();
+    if ((action != nullptr) != (specification_ != nullptr) || containers.size() != containers_.size() ||
+        (action != nullptr && !action->Name().EqualCase(name, true)))
+        return;
+    // The containers name the action as their parent, as a save names them.
+    if (action != nullptr)
+        for (const WrittenAction& container : containers)
+            if (container == nullptr || !container->ParentName().EqualCase(name, true)) return;
+    written_ = {std::move(action), std::move(containers), NextCopiesSerial(), 0};
+    mayBeEdited_ = false;
 }
 
 bool CActionItem::GetTypeName(QString& name) const {
@@ -170,7 +227,9 @@ QString CActionItem::GetComment() const {
 
 void CActionItem::SetExpanded(bool expanded) {
     expanded_ = expanded ? 1 : 0;
-    if (specification_) specification_->SetExpandedFlag(static_cast<uint8_t>(expanded_));
+    if (!specification_ || specification_->GetExpandedFlag() == expanded_) return;
+    mayBeEdited_ = true;
+    specification_->SetExpandedFlag(static_cast<uint8_t>(expanded_));
 }
 
 bool CActionItem::UsesDataSource() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ActionWindow.h"
+#include "model/QueryDocument.h"
 #include "shell/services/ActionTreeServices.h"
 
 #include <QObject>
@@ -66,14 +67,23 @@ class CActionItem : public IActionItem {
     // Names every container "ContainerSpecif_N" from the tree's counter, raised before each use.
     void NameContainers(int32_t& containerCounter);
 
-    TQuerySpecification* GetSpecification() const override { return specification_.get(); }
+    // The specification to change: a save copies the action again after this, for the caller may change it.
+    // A caller that keeps the pointer beyond its turn of the event loop must be one of the item's windows.
+    TQuerySpecification* GetSpecification() const override {
+        mayBeEdited_ = true;
+        return specification_.get();
+    }
+    // The specification to read, which leaves the copy the last save wrote standing.
+    const TQuerySpecification* Specification() const { return specification_.get(); }
     void SetSpecification(TQuerySpecification* specification) override;
     void UpdateAttributes();
     uint16_t GetAttributeBits() const override { return attributeBits_; }
     void SetAttributeBits(uint16_t bits) override { attributeBits_ = bits; }
 
     int32_t GetContainerCount() const { return static_cast<int32_t>(containers_.size()); }
+    // A container to change, or to read (Container).
     TQuerySpecification* GetContainer(int32_t index) const;
+    const TQuerySpecification* Container(int32_t index) const;
     void AddContainer(TQuerySpecification* container);
     void RemoveLastContainer();
 
@@ -128,6 +138,28 @@ class CActionItem : public IActionItem {
     QRect editorFrameRect;
     QRect htmlFrameRect;
 
+    // What a save writes of the item: the action and then its containers in order, none for a missing
+    // specification.
+    struct WrittenCopies {
+        WrittenAction action;
+        std::vector<WrittenAction> containers;
+        // Numbers these copies among all items' copies ever made: a container's name is the same while the
+        // copies of its item are.
+        uint64_t serial = 0;
+        // The copies the parent's container was in when the action was last found to name it.
+        uint64_t parentSerial = 0;
+    };
+    // The copies of the action named as the child of parentName, and of its containers, for a save. The
+    // copies of the last save serve again while the item has not been edited since and names the same
+    // parent; else the specification takes its stored name and parent and is copied again.
+    // parentSerial numbers the copies of the item whose container parentName names: while it is the one
+    // the action was last found under, the names are not compared again.
+    const WrittenCopies& CopiesForWriting(const CText& parentName, uint64_t parentSerial);
+    // The specifications the file was read into as the item's copies, the action's (null for none) and its
+    // containers' in order, when they are what a save would copy of the item as it was loaded from them.
+    void AdoptReadCopies(WrittenAction action, std::vector<WrittenAction> containers);
+    uint64_t WrittenSerial() const { return written_.serial; }
+
     // Null once the item is gone: for answers that come later.
     QPointer<QObject> Lifetime() { return &lifetime_; }
 
@@ -167,6 +199,10 @@ class CActionItem : public IActionItem {
     uint16_t attributeBits_ = 0;
     std::unique_ptr<TQuerySpecification> specification_;
     std::vector<std::unique_ptr<TQuerySpecification>> containers_;
+    WrittenCopies written_;
+    // Whether the specification or a container may differ from its written copy: set whenever one is handed
+    // out to be changed, and kept while a window that writes into them is open.
+    mutable bool mayBeEdited_ = true;
     QTreeWidgetItem* treeNode_ = nullptr;
     QString previousParentName_;
     QString previousPreviousSiblingName_;

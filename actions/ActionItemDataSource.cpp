@@ -47,7 +47,7 @@ void CActionItem::ApplyDataSource(const CDSPref* descriptor) {
         descriptor != nullptr && application != nullptr && application->IsDataSourceOpen(*descriptor);
     const CDSPref applied = open ? *descriptor : CDSPref();
     if (!IsEditable()) return;
-    StoreDSPrefInSpec(applied, *specification_);
+    StoreDSPrefInSpec(applied, *GetSpecification());
     ShowDataSourceChange(applied);
     if (auto* window = dynamic_cast<IActionWindow*>(editorWindow_.data())) window->RefreshPropertiesBar();
 }
@@ -76,7 +76,7 @@ void CActionItem::PickDataSource(bool onlyWhenUnset, std::function<void(bool pic
         [this, alive = Lifetime(), choice, chosen = *descriptor, picked = std::move(picked)](bool open) {
             if (alive.isNull() || !IsLatestDataSourceChoice(choice)) return;
             if (open) {
-                StoreDSPrefInSpec(chosen, *specification_);
+                StoreDSPrefInSpec(chosen, *GetSpecification());
                 ShowDataSourceChange(chosen);
             }
             if (picked) picked(open);
@@ -91,7 +91,7 @@ bool CActionItem::LacksDataSource() const {
 
 void CActionItem::QualifyTablesFromCatalog(const CDSPref* descriptor) {
     if (descriptor == nullptr || type_ < action_type::kSearch || type_ > action_type::kDelete) return;
-    auto* search = dynamic_cast<TSearchSpecification*>(specification_.get());
+    auto* search = dynamic_cast<TSearchSpecification*>(GetSpecification());
     IDataSourceBrowser* browser = GetDataSourceBrowser();
     const TableList* catalog = browser != nullptr ? browser->CurrentTables() : nullptr;
     if (search == nullptr || catalog == nullptr || catalog->empty()) return;

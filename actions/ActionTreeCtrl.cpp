@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 namespace {
 
@@ -196,7 +197,7 @@ void CActionTreeCtrl::FinishPlacing() {
     scheduleDelayedItemsLayout();
     if (!actionItems_->isEmpty() && !rootNode_->isExpanded()) rootNode_->setExpanded(true);
     for (CActionItem* item : *actionItems_) {
-        const TQuerySpecification* specification = item->GetSpecification();
+        const TQuerySpecification* specification = item->Specification();
         QTreeWidgetItem* node = item->GetTreeNode();
         if (specification == nullptr || specification->GetExpandedFlag() == 0 || node == nullptr) continue;
         if (node->parent() == nullptr || node->parent()->isExpanded()) node->setExpanded(true);
@@ -268,7 +269,7 @@ int32_t CActionTreeCtrl::CountSpecifications() const {
     for (QTreeWidgetItemIterator it(rootNode_); *it != nullptr; ++it) {
         if (*it == rootNode_) continue;
         const CActionItem* item = ItemOf(*it);
-        count += (item->GetSpecification() != nullptr ? 1 : 0) + item->GetContainerCount();
+        count += (item->Specification() != nullptr ? 1 : 0) + item->GetContainerCount();
     }
     return count;
 }
@@ -303,6 +304,43 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedP
         out.push_back(CloneUnlinked(*item->GetContainer(i)));
 }
 
+std::optional<WrittenActions> CActionTreeCtrl::CollectWrittenActions() {
+    WrittenActions written;
+    if (actionItems_ != nullptr) written.reserve(static_cast<size_t>(actionItems_->size()) * 2 + 1);
+    if (rootNode_ != nullptr) CollectWritten(rootNode_, {CText(), 0}, written);
+    // Below the root every action names the container it goes into; one that names none has no place.
+    const bool placed =
+        !written.empty() && std::all_of(written.begin() + 1, written.end(),
+                                        [](const auto& action) { return !action->ParentName().IsEmpty(); });
+    return placed ? std::optional(std::move(written)) : std::nullopt;
+}
+
+// The order and the parent names of CollectNode, from each item's written copies.
+void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited,
+                                     WrittenActions& out) {
+    CActionItem* item = ItemOf(node);
+    const int32_t type = item->GetType();
+    const CText* continued =
+        item->Specification() != nullptr && (type == action_type::kElseIf || type == action_type::kElse)
+            ? SecondContainerNameOfPreviousSibling(node)
+            : nullptr;
+    // A continued action goes into the second container of its previous sibling, whose copies came first.
+    const WrittenParent parent =
+        continued != nullptr
+            ? WrittenParent{*continued, ItemOf(node->parent()->child(node->parent()->indexOfChild(node) - 1))
+                                            ->WrittenSerial()}
+            : inherited;
+    const CActionItem::WrittenCopies& copies = item->CopiesForWriting(parent.name, parent.serial);
+    if (copies.action != nullptr) out.push_back(copies.action);
+    const WrittenParent childrenParent =
+        item->GetContainerCount() > 0 ? WrittenParent{item->Container(0)->Name(), copies.serial} : inherited;
+    if (!copies.containers.empty() && copies.containers.front() != nullptr)
+        out.push_back(copies.containers.front());
+    for (int i = 0; i < node->childCount(); ++i) CollectWritten(node->child(i), childrenParent, out);
+    for (size_t i = 1; i < copies.containers.size(); ++i)
+        if (copies.containers[i] != nullptr) out.push_back(copies.containers[i]);
+}
+
 const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const {
     QTreeWidgetItem* parent = node->parent();
     if (parent == nullptr) return nullptr;
@@ -313,7 +351,7 @@ const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetIt
         previous->GetContainerCount() < 2) {
         return nullptr;
     }
-    const CText& name = previous->GetContainer(1)->Name();
+    const CText& name = previous->Container(1)->Name();
     return name.IsEmpty() ? nullptr : &name;
 }
 
@@ -333,7 +371,7 @@ QTreeWidgetItem* CActionTreeCtrl::NewNode(CActionItem* item, const QTreeWidgetIt
     item->Rename(item->GetName());
     item->SetParentName(parent->text(kActionColumn));
     auto* node = new QTreeWidgetItem(ColumnTexts(item));
-    const int image = ActionImage(item->GetType(), item->GetSpecification());
+    const int image = ActionImage(item->GetType(), item->Specification());
     SetNodeImages(node, image, image);
     node->setData(kActionColumn, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
     item->SetTreeNode(node, this);

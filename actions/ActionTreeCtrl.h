@@ -3,6 +3,7 @@
 #include "actions/ActionTreeNameIndex.h"
 #include "controls/DragTreeCtrl.h"
 #include "controls/HitsEditor.h"
+#include "model/QueryDocument.h"
 
 #include <QHash>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CActionDragList;
@@ -65,6 +67,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     int32_t CountSpecifications() const;
     // Clones of every specification in document order, with names and parent names of their places.
     std::vector<TQuerySpecification*> CollectSpecifications();
+    // The same actions as a save writes them, each item's copy taken again only when it may have changed.
+    // None when an action names no parent.
+    std::optional<WrittenActions> CollectWrittenActions();
 
     QTreeWidgetItem* InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
                                       QTreeWidgetItem* insertAfter = nullptr);
@@ -273,6 +278,12 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
                      std::vector<TQuerySpecification*>& out);
     // The name of the second container of an If or Else If just before the node; null when it has none.
     const CText* SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
+    // The container the children of an item go into: its name, and the serial of its item's copies.
+    struct WrittenParent {
+        const CText& name;
+        uint64_t serial;
+    };
+    void CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited, WrittenActions& out);
     bool IsEditable(WPARAM silent);
     // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
     // the encoding cannot hold one of them.

@@ -205,6 +205,10 @@ struct CActionsWindow::TreeLoad {
     qsizetype built = 0;
     qsizetype total = 0;
     QHash<QString, CActionItem*> itemsByName;
+    // The nodes read for each item, its action's and then its containers': their specifications become the
+    // item's written copies once the whole tree is built.
+    std::vector<std::pair<CActionItem*, std::vector<ActionTreeNode*>>> readNodes;
+    QHash<const CActionItem*, size_t> readIndex;
 };
 
 CActionsWindow::TreeLoad CActionsWindow::StartLoad() const {
@@ -225,6 +229,8 @@ bool CActionsWindow::LoadSlice(TreeLoad& load, int count) {
         if (!clone->IsContainer()) {
             CActionItem* item = tree_.ItemFromLoadedSpecification(clone).release();
             items_.append(item);
+            load.readIndex.insert(item, load.readNodes.size());
+            load.readNodes.push_back({item, {node}});
             if (!load.itemsByName.contains(item->GetName())) load.itemsByName.insert(item->GetName(), item);
             continue;
         }
@@ -236,6 +242,7 @@ bool CActionsWindow::LoadSlice(TreeLoad& load, int count) {
         clone->SetDocument(nullptr);
         if (owner != nullptr) {
             owner->AddContainer(clone);
+            load.readNodes[load.readIndex.value(owner)].second.push_back(node);
         } else {
             delete clone;  // the root's container, or one whose action is missing
         }
@@ -245,15 +252,36 @@ bool CActionsWindow::LoadSlice(TreeLoad& load, int count) {
     return load.next != nullptr;
 }
 
-void CActionsWindow::FinishLoad() {
+void CActionsWindow::FinishLoad(TreeLoad& load) {
     AdoptRootContainer();
     tree_.FinishPlacing();
+    AdoptReadCopies(load);
+}
+
+// What the file was read into is what a save writes of the actions not edited since: the document's tree
+// hands its specifications to the items and goes.
+void CActionsWindow::AdoptReadCopies(TreeLoad& load) {
+    if (load.root == nullptr || load.root->specification == nullptr) return;
+    const auto take = [](ActionTreeNode* node) {
+        TQuerySpecification* read = std::exchange(node->specification, nullptr);
+        read->SetTreeNode(nullptr);
+        read->SetDocument(nullptr);
+        return WrittenAction(read);
+    };
+    for (auto& [item, nodes] : load.readNodes) {
+        WrittenAction action = take(nodes.front());
+        std::vector<WrittenAction> containers;
+        for (size_t i = 1; i < nodes.size(); ++i) containers.push_back(take(nodes[i]));
+        item->AdoptReadCopies(std::move(action), std::move(containers));
+    }
+    tree_.RootItem()->AdoptReadCopies(nullptr, {take(load.root)});
+    queryDocument_->SetRootNode(nullptr);
 }
 
 void CActionsWindow::LoadWholeTree() {
     TreeLoad load = StartLoad();
     LoadSlice(load, std::numeric_limits<int>::max());
-    FinishLoad();
+    FinishLoad(load);
 }
 
 void CActionsWindow::ShowFileComment() {
@@ -292,6 +320,11 @@ bool CActionsWindow::WriteTreeToDocument() {
     }
     queryDocument_->SetRootNode(newRoot);
     return true;
+}
+
+std::optional<WrittenActions> CActionsWindow::ActionsForWriting() {
+    for (CActionItem* item : items_) item->StoreOpenWindows();
+    return tree_.CollectWrittenActions();
 }
 
 void CActionsWindow::ReloadTree() {
@@ -639,8 +672,8 @@ void CActionsWindow::ContinueLoadInSlices() {
         QTimer::singleShot(0, this, [this] { ContinueLoadInSlices(); });
         return;
     }
+    FinishLoad(*sliceLoad_);
     sliceLoad_.reset();
-    FinishLoad();
     EndReading();
 }
 

@@ -70,6 +70,7 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
 
     bool UpdateDocumentFromTree() override { return WriteTreeToDocument(); }
+    std::optional<WrittenActions> ActionsForWriting() override;
     void RebuildTree() override { ReloadTree(); }
     void RefreshCurrentAttributes() override;
     void RefreshItems() override;
@@ -110,7 +111,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     TreeLoad StartLoad() const;
     // Builds up to count more actions; false once every action is built.
     bool LoadSlice(TreeLoad& load, int count);
-    void FinishLoad();
+    void FinishLoad(TreeLoad& load);
+    void AdoptReadCopies(TreeLoad& load);
     void LoadWholeTree();
     void ShowReading(CWinQueryDocument& document);
     void ContinueLoadInSlices();

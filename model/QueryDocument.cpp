@@ -249,17 +249,16 @@ int16_t TQueryDocument::WriteApplicationFile(TDiskFile* file, bool runOnly) {
     }
     file->SetScrambled(runOnly);
     CSectionMap map;
-    for (ActionTreeNode* node = root_; node != nullptr; node = NextSpecificationInTree(node, root_)) {
-        TQuerySpecification* specification = node->specification;
-        if (specification == nullptr) continue;
-        if (node->parent->specification != nullptr) {
-            specification->SetParentName(HeadName(node->parent->specification->Name()));
-        }
-        HeadRecord head;
-        status.Note(specification->Write(file, position, head));
-        status.Note(head.Write(*file, position));
-        map.Add(FourCC("head"), position, kHeadRecordSize);
-        position += kHeadRecordSize;
+    if (writtenActions_.empty()) {
+        status.Note(WriteActions(file, root_, false, position, map));
+    } else {
+        // The shared actions are only read: the tree over them is made of nodes of the write's own.
+        std::vector<TQuerySpecification*> actions;
+        actions.reserve(writtenActions_.size());
+        for (const WrittenAction& action : writtenActions_)
+            actions.push_back(const_cast<TQuerySpecification*>(action.get()));
+        const std::unique_ptr<ActionTreeNode> tree(BuildActionTree(actions.data(), int32_t(actions.size())));
+        status.Note(tree != nullptr ? WriteActions(file, tree.get(), true, position, map) : kFailed);
     }
     status.Note(WriteDocumentItems(file, position, &map));
     HeadRecord head;
@@ -270,6 +269,32 @@ int16_t TQueryDocument::WriteApplicationFile(TDiskFile* file, bool runOnly) {
     status.Note(map.Write(*file, position));
     file->SetScrambled(false);
     status.Note(head.Write(*file, 0));
+    return status.Get();
+}
+
+int16_t TQueryDocument::WriteActions(TDiskFile* file, ActionTreeNode* root, bool shared, uint32_t& position,
+                                     CSectionMap& map) {
+    CWriteStatus status;
+    for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
+        const TQuerySpecification* written = node->specification;
+        if (written == nullptr) continue;
+        std::unique_ptr<TQuerySpecification> renamed;
+        if (node->parent->specification != nullptr) {
+            const CText parent = HeadName(node->parent->specification->Name());
+            if (!shared) {
+                node->specification->SetParentName(parent);
+            } else if (!written->ParentName().EqualCase(parent, true)) {
+                renamed.reset(written->Clone(nullptr));
+                renamed->SetParentName(parent);
+                written = renamed.get();
+            }
+        }
+        HeadRecord head;
+        status.Note(written->Write(file, position, head));
+        status.Note(head.Write(*file, position));
+        map.Add(FourCC("head"), position, kHeadRecordSize);
+        position += kHeadRecordSize;
+    }
     return status.Get();
 }
 
@@ -319,6 +344,12 @@ std::unique_ptr<TQueryDocument> TQueryDocument::TakeForWriting() {
     taken->root_ = std::exchange(root_, nullptr);
     for (ActionTreeNode* node = taken->root_; node != nullptr; node = NextSpecificationInTree(node, taken->root_))
         if (node->specification != nullptr) node->specification->SetDocument(taken.get());
+    return taken;
+}
+
+std::unique_ptr<TQueryDocument> TQueryDocument::TakeForWriting(WrittenActions actions) {
+    std::unique_ptr<TQueryDocument> taken = TakeForWriting();
+    taken->writtenActions_ = std::move(actions);
     return taken;
 }
 

@@ -11,6 +11,7 @@
 
 class CSectionMap;
 class TDiskFile;
+class TQuerySpecification;
 class TQuerySpecificationServer;
 class TRequestContext;
 struct ActionTreeNode;
@@ -22,6 +23,12 @@ inline constexpr int32_t kAuthor = 12;
 inline constexpr int32_t kVersionText = 13;
 inline constexpr int32_t kComment = 14;
 }  // namespace document_property
+
+// An action as a save writes it: a copy that no edit changes, so that later saves and the writes under way
+// can share it while the action is not edited.
+using WrittenAction = std::shared_ptr<const TQuerySpecification>;
+// A document's actions in file order, each naming its parent.
+using WrittenActions = std::vector<WrittenAction>;
 
 // An application file in memory: the document properties, the default data source with its logins, the
 // debug and run-only flags, and the action tree, which it owns with every specification in it.
@@ -55,6 +62,8 @@ class TQueryDocument {
     // A document with the same items that takes over this one's action tree, leaving this one without a
     // tree: what a save writes on another thread while this document goes on being edited.
     std::unique_ptr<TQueryDocument> TakeForWriting();
+    // The same, writing actions in place of the tree, which it only frees (off the thread that edits).
+    std::unique_ptr<TQueryDocument> TakeForWriting(WrittenActions actions);
 
     // Saves to path through a temporary file in the same folder, put in place only when every write
     // succeeded: a failed save leaves the old file as it was.
@@ -133,6 +142,11 @@ class TQueryDocument {
     // Keeps the fault and gives the status of a file that cannot be read whole.
     int16_t Damaged(ReadFault fault, const CText& action = CText());
     void AddToSizeEstimate(uint64_t bytes);
+    // Writes the actions of the tree under root in pre-order, each naming its parent node's action as a
+    // head record holds the name. With shared, an action that names its parent otherwise is written from a
+    // copy; else it is renamed in place.
+    int16_t WriteActions(TDiskFile* file, ActionTreeNode* root, bool shared, uint32_t& position,
+                         CSectionMap& map);
     CText* TextProperty(int32_t id);
     CText* PlainTextItem(uint32_t tag);
     CText* CipherTextItem(uint32_t tag);
@@ -157,6 +171,8 @@ class TQueryDocument {
     CText title_;
     CText versionText_;
     ActionTreeNode* root_ = nullptr;
+    // What a taken document writes in place of its tree.
+    WrittenActions writtenActions_;
     bool debug_ = false;
     bool runOnly_ = false;
     int32_t cacheUseCount_ = 0;

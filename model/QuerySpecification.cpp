@@ -287,7 +287,7 @@ int16_t TQuerySpecification::ReadAssignments(TDiskFile& file, uint32_t tag, uint
     return kOk;
 }
 
-int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadRecord& head) {
+int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadRecord& head) const {
     if (file == nullptr) return kNoFile;
     head = HeadRecord();
     head.version = kCurrentFormat;
@@ -334,7 +334,7 @@ int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadReco
     return status.Get();
 }
 
-int16_t TQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("pare"), position, *map, parentName_));

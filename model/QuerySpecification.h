@@ -81,8 +81,8 @@ class TQuerySpecification {
     virtual int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length);
     // Writes the items and the section map at position, advancing it, and fills the head record; the
     // result is the first failed write.
-    virtual int16_t Write(TDiskFile* file, uint32_t& position, HeadRecord& head);
-    virtual int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map);
+    virtual int16_t Write(TDiskFile* file, uint32_t& position, HeadRecord& head) const;
+    virtual int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const;
     // Server side: the action's data source (null: it needs none), owned by the caller.
     virtual std::unique_ptr<IDataSource> CreateDataSource(TRequestContext* context);
     virtual bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context);

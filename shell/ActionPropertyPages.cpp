@@ -117,6 +117,8 @@ void CPropertyActionPage::UpdateControls() {
 void CPropertyActionPage::OnCommentsEdited() {
     if (!item_) return;
     UpdateData(true);
+    // Asked again for each change, so that the item knows its action changed and a save copies it again.
+    specification_ = item_->GetSpecification();
     if (!specification_) return;
     CText comment;
     specification_->GetComment(comment);
@@ -134,6 +136,7 @@ void CPropertyActionPage::OnCommentsEdited() {
 void CPropertyActionPage::OnPushClicked() {
     if (!item_) return;
     UpdateData(true);
+    specification_ = item_->GetSpecification();
     if (specification_) specification_->SetPushFlag(uint8_t(push_));
     CWinQueryDocument* document = CurrentApplicationFile();
     if (!document) return;

@@ -384,17 +384,20 @@ void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& pa
     NoticeFor(FirstFrame(), textId, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
 }
 
-bool CWinQueryDocument::TakeTreeFromWindow(const QString& path) {
-    if (!treeWindow_ || treeWindow_->UpdateDocumentFromTree()) return true;
-    NoticeFor(FirstFrame(), IDS_SAVE_TREE_NOT_WRITTEN, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
-    return false;
+std::optional<WrittenActions> CWinQueryDocument::TakeActionsFromWindow(const QString& path) {
+    if (!treeWindow_) return WrittenActions();
+    std::optional<WrittenActions> actions = treeWindow_->ActionsForWriting();
+    if (!actions)
+        NoticeFor(FirstFrame(), IDS_SAVE_TREE_NOT_WRITTEN, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    return actions;
 }
 
 // The document keeps its debug flag and its Branch targets as they were, whatever is written.
 std::shared_ptr<TQueryDocument> CWinQueryDocument::TakeForWriting(const QString& path, bool runOnly,
                                                                   std::shared_ptr<TDataFile>& file) {
-    // A tree that cannot be written back stops the save: the old tree would be written in its place.
-    if (!TakeTreeFromWindow(path) || !queryDocument_) return nullptr;
+    // Actions that cannot be arranged into a tree stop the save: the old tree would be written instead.
+    std::optional<WrittenActions> actions = TakeActionsFromWindow(path);
+    if (!actions || !queryDocument_) return nullptr;
     CText form;
     queryDocument_->GetForm(form);
     if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
@@ -402,12 +405,15 @@ std::shared_ptr<TQueryDocument> CWinQueryDocument::TakeForWriting(const QString&
     if (runOnly) queryDocument_->SetDebugEnabled(false);
     runOnlyWrite_ = runOnly ? 1 : 0;
     writePath_ = path;
-    const QString unstorable = MakeBranchPathsRelative();
+    // The window's actions are written from copies: the window keeps showing its targets absolute.
+    const bool fromWindow = !actions->empty();
+    const QString unstorable = fromWindow ? MakeBranchPathsRelative(*actions) : MakeBranchPathsRelative();
     std::shared_ptr<TQueryDocument> taken;
     if (unstorable.isEmpty()) {
         file = NewDataFile();
-        taken = queryDocument_->TakeForWriting();
-        MakeBranchPathsAbsolute();
+        taken = fromWindow ? queryDocument_->TakeForWriting(std::move(*actions))
+                           : queryDocument_->TakeForWriting();
+        if (!fromWindow) MakeBranchPathsAbsolute();
     }
     writePath_.clear();
     queryDocument_->SetDebugEnabled(debug);
@@ -618,15 +624,21 @@ namespace {
 // windows-1252), so a rewrite and its reverse give the same bytes back; a target the rewrite leaves alone
 // is not touched.
 template <typename Rewrite>
-void RewriteBranchTarget(TBranchSpecification& branch, Rewrite rewrite) {
-    CText& target = branch.DestinationPath();
+std::optional<CText> RewrittenTarget(const TBranchSpecification& branch, Rewrite rewrite) {
+    const CText& target = branch.DestinationPath();
     const QString path = TextToString(target);
-    if (path.isEmpty()) return;
-    const QString rewritten = rewrite(path, &target);
-    if (rewritten == path) return;
+    if (path.isEmpty()) return std::nullopt;
+    const QString rewritten = rewrite(path, branch.Identity());
+    if (rewritten == path) return std::nullopt;
     CText stored;
     if (!CStringToText(rewritten, stored, EncodingOf(target))) stored = PathText(rewritten);
-    target = stored;
+    return stored;
+}
+
+template <typename Rewrite>
+void RewriteBranchTarget(TBranchSpecification& branch, Rewrite rewrite) {
+    if (std::optional<CText> stored = RewrittenTarget(std::as_const(branch), rewrite))
+        branch.DestinationPath() = *stored;
 }
 
 }  // namespace
@@ -637,8 +649,9 @@ template <typename Rewrite>
 void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
     if (treeWindow_)
         for (IActionItem* item : treeWindow_->GetActionItems()) {
+            if (item->GetActionType() != action_type::kBranch) continue;
             auto* branch = dynamic_cast<TBranchSpecification*>(item->GetSpecification());
-            if (item->GetActionType() != action_type::kBranch || !branch) continue;
+            if (!branch) continue;
             RewriteBranchTarget(*branch, rewrite);
             item->SetSpecification(branch);
         }
@@ -650,27 +663,53 @@ void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
 
 // A target the file cannot store is refused before anything is written: it would be read back as another
 // path.
-QString CWinQueryDocument::MakeBranchPathsRelative() {
+QString CWinQueryDocument::RelativeBranchTarget(const QString& path, uint64_t action,
+                                                QString& unstorable) const {
     const QString base = BranchBase();
-    if (base.isEmpty()) return {};
-    const QString folder = QFileInfo(base).absolutePath();
+    if (const auto foreign = foreignBranchForms_.constFind(action);
+        foreign != foreignBranchForms_.constEnd() && foreign->decoded == path &&
+        (foreign->folder.isEmpty() || foreign->folder == QFileInfo(base).absolutePath()))
+        return foreign->stored;
+    if (!path.startsWith(QLatin1Char('/'))) return path;
+    if (!IsStorableProjectPath(path)) {
+        if (unstorable.isEmpty()) unstorable = path;
+        return path;
+    }
+    QString encoded = path;
+    MakeRelativePath(base, encoded);
+    return encoded;
+}
+
+QString CWinQueryDocument::MakeBranchPathsRelative() {
+    if (BranchBase().isEmpty()) return {};
     QString unstorable;
-    RewriteBranchTargets([&](const QString& path, const CText* target) {
-        if (const auto foreign = foreignBranchForms_.constFind(target);
-            foreign != foreignBranchForms_.constEnd() && foreign->decoded == path &&
-            (foreign->folder.isEmpty() || foreign->folder == folder))
-            return foreign->stored;
-        if (!path.startsWith(QLatin1Char('/'))) return path;
-        if (!IsStorableProjectPath(path)) {
-            if (unstorable.isEmpty()) unstorable = path;
-            return path;
-        }
-        QString encoded = path;
-        MakeRelativePath(base, encoded);
-        return encoded;
-    });
+    RewriteBranchTargets(
+        [&](const QString& path, uint64_t action) { return RelativeBranchTarget(path, action, unstorable); });
     if (!unstorable.isEmpty()) MakeBranchPathsAbsolute();
     return unstorable;
+}
+
+QString CWinQueryDocument::MakeBranchPathsRelative(WrittenActions& actions) const {
+    if (BranchBase().isEmpty()) return {};
+    QString unstorable;
+    std::vector<std::pair<WrittenAction*, CText>> rewritten;
+    const uint32_t branchCode = TBranchSpecification().GetTypeCode();
+    for (WrittenAction& action : actions) {
+        if (action->GetTypeCode() != branchCode) continue;
+        const auto* branch = dynamic_cast<const TBranchSpecification*>(action.get());
+        if (branch == nullptr) continue;
+        if (std::optional<CText> stored = RewrittenTarget(*branch, [&](const QString& path, uint64_t action) {
+                return RelativeBranchTarget(path, action, unstorable);
+            }))
+            rewritten.emplace_back(&action, *stored);
+    }
+    if (!unstorable.isEmpty()) return unstorable;
+    for (auto& [action, stored] : rewritten) {
+        auto* copy = static_cast<TBranchSpecification*>((*action)->Clone(nullptr));
+        copy->DestinationPath() = stored;
+        action->reset(copy);
+    }
+    return {};
 }
 
 // Files written before the colon form hold targets relative to their folder ("../a.vaf"); they are read
@@ -680,7 +719,7 @@ void CWinQueryDocument::MakeBranchPathsAbsolute() {
     if (base.isEmpty()) return;
     const QDir folder = QFileInfo(base).absoluteDir();
     foreignBranchForms_.clear();
-    RewriteBranchTargets([&](const QString& path, const CText* target) {
+    RewriteBranchTargets([&](const QString& path, uint64_t action) {
         // Not QDir::isAbsolutePath: it takes the encoded form's leading colon for a resource path. A network
         // path ("\\server\share\a.vaf") names its own server: no base makes it another path.
         if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))) return path;
@@ -691,7 +730,7 @@ void CWinQueryDocument::MakeBranchPathsAbsolute() {
             decoded = QDir::cleanPath(folder.absoluteFilePath(path));
         if (!path.startsWith(QLatin1Char(':')))
             foreignBranchForms_.insert(
-                target, {decoded, path, path.contains(QLatin1Char(':')) ? QString() : folder.absolutePath()});
+                action, {decoded, path, path.contains(QLatin1Char(':')) ? QString() : folder.absolutePath()});
         return decoded;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/QueryDocument.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DocTemplate;
 class IActionItem;
@@ -150,13 +152,14 @@ class CWinQueryDocument : public CVessaDocument {
     bool ProjectTakesRefusal(const QString& path) const;
     void ReportDamagedFile(const QString& path, const TQueryDocument* read);
     void WarnOfTreeRefusals(const QString& path) const;
-    // Lets the actions window write its tree back; false, with the user told, when it could not.
-    bool TakeTreeFromWindow(const QString& path);
+    // The actions the window gives a save (none without a window: the document's own tree is written);
+    // nullopt, with the user told, when it could not arrange them into a tree.
+    std::optional<WrittenActions> TakeActionsFromWindow(const QString& path);
 
     // Writes the document into the file opened to replace its target, and puts it in place.
     static bool WriteQueryDocument(TDataFile& file, TQueryDocument& document, bool runOnly);
-    // What a save writes: a document holding the tree written back from the window, which edits cannot
-    // change, with its Branch targets relative to path. Null, with the user told why, when it cannot be
+    // What a save writes: a document holding the window's actions, which edits cannot change, with its
+    // Branch targets relative to path. Null, with the user told why, when it cannot be
     // written. file is the object the write goes through.
     std::shared_ptr<TQueryDocument> TakeForWriting(const QString& path, bool runOnly,
                                                    std::shared_ptr<TDataFile>& file);
@@ -172,6 +175,12 @@ class CWinQueryDocument : public CVessaDocument {
     QString BranchBase() const;
     template <typename Rewrite>
     void RewriteBranchTargets(Rewrite rewrite);
+    // A target made relative to the file written, or left in the form it was read in; unstorable takes the
+    // first target the file cannot store.
+    QString RelativeBranchTarget(const QString& path, uint64_t action, QString& unstorable) const;
+    // The Branch actions among actions replaced by copies whose targets are relative to the file written;
+    // the first target the file cannot store, with nothing replaced.
+    QString MakeBranchPathsRelative(WrittenActions& actions) const;
 
     QString formText_;
     std::unique_ptr<TQueryDocument> queryDocument_;
@@ -185,15 +194,15 @@ class CWinQueryDocument : public CVessaDocument {
     QString runOnlyPath_;
     QString writePath_;
     // Branch targets read in a form this program does not write (another drive's path, a network path, a
-    // path relative to the file's folder), by the target text that holds them: a target still the path it
-    // was read as is written back in the form it was read in. A relative form is kept only for a file in the
-    // same folder.
+    // path relative to the file's folder), by the Branch action's identity, which no other action takes: a
+    // target still the path it was read as is written back in the form it was read in. A relative form is
+    // kept only for a file in the same folder.
     struct ForeignBranchForm {
         QString decoded;
         QString stored;
         QString folder;  // of the file it was read from; empty when the form does not depend on it
     };
-    QHash<const CText*, ForeignBranchForm> foreignBranchForms_;
+    QHash<uint64_t, ForeignBranchForm> foreignBranchForms_;
     CommandFlags flags_{};
     int32_t runOnlyWrite_ = 0;
     int32_t refusedAsRunOnly_ = 0;

@@ -127,7 +127,7 @@ std::vector<uint8_t> TAssignSpecification::AssignItemBytes() const {
     return bytes;
 }
 
-int16_t TAssignSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TAssignSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteBytesItem(*file, FourCC("agit"), position, *map, AssignItemBytes()));

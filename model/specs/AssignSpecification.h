@@ -35,7 +35,7 @@ class TAssignSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     void GetLabel(CText& label, CText& detail) const override;
     int16_t NextProperty(int32_t& id, int32_t& row) override;
     bool IsValidProperty(int32_t id, int32_t row) override;

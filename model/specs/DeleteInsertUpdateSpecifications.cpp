@@ -48,7 +48,7 @@ int16_t TDeleteSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     return status;
 }
 
-int16_t TDeleteSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TDeleteSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteLongItem(*file, FourCC("cmit"), position, *map, commit_));
@@ -106,7 +106,7 @@ int16_t TInsertSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     return TDeleteSpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TInsertSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TInsertSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteRecordArray(*file, FourCC("valu"), position, *map, values_));

@@ -30,7 +30,7 @@ class TDeleteSpecification : public TSearchSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,
                                                      IDataSource* dataSource) override;
     void GetLabel(CText& label, CText& detail) const override;
@@ -56,7 +56,7 @@ class TInsertSpecification : public TDeleteSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,
                                                      IDataSource* dataSource) override;
     void GetLabel(CText& label, CText& detail) const override;

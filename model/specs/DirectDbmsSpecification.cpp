@@ -39,7 +39,7 @@ int16_t TCustomSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     return status;
 }
 
-int16_t TCustomSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TCustomSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("cust"), position, *map, sql_));

@@ -20,7 +20,7 @@ class TCustomSpecification : public TSourceSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,
                                                      IDataSource* dataSource) override;
     void GetLabel(CText& label, CText& detail) const override;

@@ -166,7 +166,7 @@ int16_t TExternalQuerySpecification::ReadParameterItem(TDiskFile& file, uint32_t
 }
 
 int16_t TExternalQuerySpecification::WriteParameterItem(TDiskFile& file, uint32_t tag, uint32_t& position,
-                                                        CSectionMap& map) {
+                                                        CSectionMap& map) const {
     const ParameterLayout layout = LayoutOf(tag, kCurrentFormat);
     std::vector<uint8_t> item(kHeaderSize + parameters_.GetCount() * layout.RecordSize());
     WriteBigEndian32(item.data(), eventClass_);
@@ -188,7 +188,7 @@ int16_t TExternalQuerySpecification::WriteParameterItem(TDiskFile& file, uint32_
     return WriteBytesItem(file, tag, position, map, item);
 }
 
-int16_t TExternalQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TExternalQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     for (const uint32_t tag : {FourCC("exev"), FourCC("aevx"), FourCC("aevt")}) {

@@ -64,7 +64,7 @@ class TExternalQuerySpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // No data source serves an External action.
     bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context) override;
     void GetLabel(CText& label, CText& detail) const override;
@@ -78,7 +78,8 @@ class TExternalQuerySpecification : public TQuerySpecification {
     // the stored order, so the first item need not be the fullest. Items without pairs give the target and
     // codes only while no pairs are held.
     virtual int16_t ReadParameterItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length);
-    virtual int16_t WriteParameterItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map);
+    virtual int16_t WriteParameterItem(TDiskFile& file, uint32_t tag, uint32_t& position,
+                                       CSectionMap& map) const;
 
   protected:
     TExternalQuerySpecification(uint32_t typeCode, size_t objectSize);

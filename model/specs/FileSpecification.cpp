@@ -97,7 +97,7 @@ int16_t TFileQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_
     return TQuerySpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TFileQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TFileQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("flnm"), position, *map, fileName));

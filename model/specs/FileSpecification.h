@@ -47,7 +47,7 @@ class TFileQuerySpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // The File action works without a data source.
     bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context) override;
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,

@@ -48,7 +48,7 @@ int16_t TIfSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offse
     return TQuerySpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TIfSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TIfSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(condition_.WriteItems(*file, FourCC("ifex"), FourCC("ieei"), position, *map));

@@ -20,7 +20,7 @@ class TIfSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
     bool CheckChildren(TQueryDocument* document) override;

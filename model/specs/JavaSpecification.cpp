@@ -101,7 +101,7 @@ int16_t TJavaQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_
     return status;
 }
 
-int16_t TJavaQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TJavaQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("name"), position, *map, className_));

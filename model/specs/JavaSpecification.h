@@ -42,7 +42,7 @@ class TJavaQuerySpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IDataSource> CreateDataSource(TRequestContext* context) override;
     // True for any Java data source.
     bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context) override;

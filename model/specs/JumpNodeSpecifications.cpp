@@ -129,7 +129,7 @@ int16_t TControlFlowSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint3
     return kOk;
 }
 
-int16_t TControlFlowSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TControlFlowSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("goto"), position, *map, targetName_));

@@ -28,7 +28,7 @@ class TControlFlowSpecification : public TQuerySpecification {
 
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // The target (EndNode for an empty target name) when Test answers true, else the parent.
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;

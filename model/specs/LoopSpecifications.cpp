@@ -81,7 +81,7 @@ int16_t TForSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offs
     return ReadTextMember(*file, tag, offset, length, *member);
 }
 
-int16_t TForSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TForSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("lsta"), position, *map, start_));
@@ -207,7 +207,7 @@ int16_t TWhileSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t of
     return TQuerySpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TWhileSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TWhileSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(condition_.WriteItems(*file, FourCC("lexp"), FourCC("weit"), position, *map));
@@ -278,7 +278,7 @@ int16_t TBreakSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t of
     return TQuerySpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TBreakSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TBreakSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("llbl"), position, *map, loopLabel_));

@@ -31,7 +31,7 @@ class TForSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
     // Also gives an unnamed loop variable a run-time name, "__loop_var" and a number from a process-wide
@@ -68,7 +68,7 @@ class TWhileSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
     bool CheckChildren(TQueryDocument* document) override;
@@ -97,7 +97,7 @@ class TBreakSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
     bool CheckChildren(TQueryDocument* document) override;

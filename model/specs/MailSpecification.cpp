@@ -64,7 +64,7 @@ int16_t TEmailSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t of
     return TQuerySpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TEmailSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TEmailSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     for (const Member& member : kMembers) {

@@ -31,7 +31,7 @@ class TEmailSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IDataSource> CreateDataSource(TRequestContext* context) override;
     // Only a mail data source serves the action.
     bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context) override;

@@ -155,7 +155,7 @@ int16_t TInsertGroupSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint3
     return status;
 }
 
-int16_t TInsertGroupSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TInsertGroupSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteRecordArray(*file, FourCC("icol"), position, *map, columns_));

@@ -1,5 +1,7 @@
 #include "model/specs/ReturnBranchSpecifications.h"
 
+#include <atomic>
+
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/DiskFile.h"
@@ -26,7 +28,10 @@ void TStopSpecification::GetLabel(CText& label, CText& detail) const {
 }
 
 TBranchSpecification::TBranchSpecification()
-    : TQuerySpecification(FourCC("bran"), sizeof(TBranchSpecification)), destinationNode_(EndNode()) {}
+    : TQuerySpecification(FourCC("bran"), sizeof(TBranchSpecification)), destinationNode_(EndNode()) {
+    static std::atomic<uint64_t> made{0};
+    identity_ = ++made;
+}
 
 TQuerySpecification* TBranchSpecification::Clone(TQuerySpecification* target) const {
     auto* copy = static_cast<TBranchSpecification*>(target != nullptr ? target : new TBranchSpecification());
@@ -35,6 +40,7 @@ TQuerySpecification* TBranchSpecification::Clone(TQuerySpecification* target) co
     copy->returnFlag_ = returnFlag_;
     copy->destinationNode_ = destinationNode_;
     copy->destinationPath_ = destinationPath_;
+    copy->identity_ = identity_;
     return TQuerySpecification::Clone(copy);
 }
 
@@ -66,7 +72,7 @@ int16_t TBranchSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     }
 }
 
-int16_t TBranchSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TBranchSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteLongItem(*file, FourCC("iret"), position, *map, returnFlag_));

@@ -30,15 +30,18 @@ class TBranchSpecification : public TQuerySpecification {
     CText& DestinationFile() { return destinationFile_; }
     // The destination file's full local path, chosen in the editor; stored relative to the file.
     CText& DestinationPath() { return destinationPath_; }
+    const CText& DestinationPath() const { return destinationPath_; }
     int32_t GetReturnFlag() const { return returnFlag_; }
     void SetReturnFlag(int32_t flag) { returnFlag_ = flag; }
+    // The same for every copy of the action, and never another Branch action's.
+    uint64_t Identity() const { return identity_; }
     // The destination in this file, found by CheckChildren; EndNode before that or for another file.
     ActionTreeNode* GetDestinationNode() const { return destinationNode_; }
 
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // Hands the return flag, destination file and destination action to the walk and returns the
     // destination node of this file.
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
@@ -57,4 +60,5 @@ class TBranchSpecification : public TQuerySpecification {
     CText destinationPath_;
     int32_t returnFlag_ = 0;
     ActionTreeNode* destinationNode_;
+    uint64_t identity_;
 };

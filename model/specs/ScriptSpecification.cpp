@@ -64,7 +64,7 @@ int16_t TScriptSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     }
 }
 
-int16_t TScriptSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TScriptSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     if (WritesItem(FourCC("flav"), language_ == kJavaScriptLanguage))

@@ -319,11 +319,11 @@ int16_t TSearchGroupSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint3
     return TSourceSpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TSearchGroupSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TSearchGroupSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     for (uint32_t tag : kRecordListTags) {
-        CDynamicArray& list = *RecordList(tag);
+        const CDynamicArray& list = *RecordList(tag);
         if (WritesItem(tag, list.GetCount() == 0))
             status.Note(WriteRecordArray(*file, tag, position, *map, list));
     }

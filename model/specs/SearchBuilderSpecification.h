@@ -156,7 +156,7 @@ class TSearchGroupSpecification : public TSourceSpecification {
     // Only the data source is compared.
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
     bool CheckChildren(TQueryDocument* document) override;
@@ -236,6 +236,15 @@ class TSearchGroupSpecification : public TSourceSpecification {
     CDynamicArray* RecordList(uint32_t tag);
     CText* TextMember(uint32_t tag);
     PageFormatRecord* PageFormatMember(uint32_t tag);
+    const CDynamicArray* RecordList(uint32_t tag) const {
+        return const_cast<TSearchGroupSpecification*>(this)->RecordList(tag);
+    }
+    const CText* TextMember(uint32_t tag) const {
+        return const_cast<TSearchGroupSpecification*>(this)->TextMember(tag);
+    }
+    const PageFormatRecord* PageFormatMember(uint32_t tag) const {
+        return const_cast<TSearchGroupSpecification*>(this)->PageFormatMember(tag);
+    }
     CText* HtmlProperty(int32_t id);
     // The text field of a per-row property, with its width; null when the row does not exist.
     char* RowField(int32_t id, int32_t row, uint32_t& width);

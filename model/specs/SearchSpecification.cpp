@@ -320,7 +320,7 @@ int16_t TSearchSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     }
 }
 
-int16_t TSearchSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TSearchSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     uint32_t written = 0;

@@ -110,7 +110,7 @@ class TSearchSpecification : public TSourceSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,
                                                      IDataSource* dataSource) override;
     void GetLabel(CText& label, CText& detail) const override;
@@ -160,6 +160,9 @@ class TSearchSpecification : public TSourceSpecification {
 
   private:
     CDynamicArray* RecordList(uint32_t tag);
+    const CDynamicArray* RecordList(uint32_t tag) const {
+        return const_cast<TSearchSpecification*>(this)->RecordList(tag);
+    }
     CriterionRecord* CriterionAt(int32_t row);
 
     CTextArray tables_;

@@ -127,7 +127,7 @@ int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     return status;
 }
 
-int16_t TSourceSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TSourceSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     if (WritesItem(FourCC("htyp"), record_.kind == kDefaultDataSourceKind))
@@ -363,7 +363,7 @@ int16_t TSourceSpecification::ReadRecordArray(TDiskFile& file, uint32_t tag, uin
 }
 
 int16_t TSourceSpecification::WriteRecordArray(TDiskFile& file, uint32_t tag, uint32_t& position,
-                                               CSectionMap& map, const CDynamicArray& array) {
+                                               CSectionMap& map, const CDynamicArray& array) const {
     const RecordLayout* layout = RecordLayoutFor(tag);
     if (layout == nullptr) return kFailed;
     std::vector<uint8_t> item(RecordListItemSize(*layout, array));

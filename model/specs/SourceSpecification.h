@@ -57,7 +57,7 @@ class TSourceSpecification : public TQuerySpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     std::unique_ptr<IDataSource> CreateDataSource(TRequestContext* context) override;
     bool MatchesDataSource(IDataSource* dataSource, TRequestContext* context) override;
     void DataSourceHook(IDataSource* dataSource, TRequestContext* context) override;
@@ -126,7 +126,7 @@ class TSourceSpecification : public TQuerySpecification {
     int16_t ReadRecordArray(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length,
                             CDynamicArray& array);
     int16_t WriteRecordArray(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
-                             const CDynamicArray& array);
+                             const CDynamicArray& array) const;
 
   private:
     // Whether the kind defers to the document's default data source, whose values the resolved getters give.

@@ -53,7 +53,7 @@ int16_t TTransOpenSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_
     return TSourceSpecification::ReadItem(file, tag, offset, length);
 }
 
-int16_t TTransOpenSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TTransOpenSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteLongItem(*file, FourCC("ilvl"), position, *map, isolationLevel_));
@@ -115,7 +115,7 @@ int16_t TTransCloseSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32
     return status;
 }
 
-int16_t TTransCloseSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TTransCloseSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteLongItem(*file, FourCC("eact"), position, *map, endAction_));

@@ -16,7 +16,7 @@ class TTransOpenSpecification : public TSourceSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // A data source made for the action is given the transaction settings.
     std::unique_ptr<IDataSource> CreateDataSource(TRequestContext* context) override;
     // An open data source that fits the action and is connected starts the transaction.
@@ -47,7 +47,7 @@ class TTransCloseSpecification : public TSourceSpecification {
     TQuerySpecification* Clone(TQuerySpecification* target) const override;
     bool IsEqual(const TQuerySpecification& other) const override;
     int16_t ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) override;
-    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
+    int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const override;
     // The executor works on the data source of the request's transaction, not on its own.
     std::unique_ptr<IQueryGenerator> CreateGenerator(TRequestContext* context,
                                                      IDataSource* dataSource) override;

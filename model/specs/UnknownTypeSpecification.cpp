@@ -49,7 +49,7 @@ int16_t TUnknownTypeSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint3
     return kOk;
 }
 
-int16_t TUnknownTypeSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+int16_t TUnknownTypeSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) const {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     for (const KeptItem& item : keptItems_)

@@ -9,6 +9,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "model/QueryDocument.h"
 
 class CDSPref;
 class CWinQueryDocument;
@@ -93,6 +96,10 @@ class IActionsWindow {
     // built from clones of the items' specifications; false, with the document's tree kept, when the items
     // cannot be arranged into one.
     virtual bool UpdateDocumentFromTree() = 0;
+    // Stores the pending edits of the open action windows and gives the actions as a save writes them, in
+    // file order, sharing the copies of the actions not edited since the last save; none when the items
+    // cannot be arranged into a tree.
+    virtual std::optional<WrittenActions> ActionsForWriting() = 0;
     // Every action item of the file as it stands now.
     virtual QList<IActionItem*> GetActionItems() const = 0;
     // Builds the tree of items again from the document.

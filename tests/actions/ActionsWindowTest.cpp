@@ -65,13 +65,17 @@ class ContainerNumbersTest : public ActionsWindowFixture {
   protected:
     void SetUp() override {
         ActionsWindowFixture::SetUp();
+        Read();
+        window.LoadTree("numbers");
+    }
+    // The tree as reading the file gives it to the document.
+    void Read() {
         auto* root = new ActionTreeNode(Make("cntr", "ContainerSpecif__1", ""));
         auto* group = new ActionTreeNode(Make("grop", "G", "ContainerSpecif__1"));
         AppendChildNode(root, group);
         AppendChildNode(group, new ActionTreeNode(Make("cntr", "ContainerSpecif__12", "G")));
         AppendChildNode(group, new ActionTreeNode(Make("cntr", "ContainerSpecif__3", "g")));
         queryDocument.SetRootNode(root);
-        window.LoadTree("numbers");
     }
     static TQuerySpecification* Make(const char (&kind)[5], const char* name, const char* parent) {
         TQuerySpecification* specification = CreateSpecification(FourCC(kind));
@@ -95,6 +99,8 @@ TEST_F(ContainerNumbersTest, ContainerWhoseActionIsMissingIsDropped) {
 }
 
 TEST_F(ContainerNumbersTest, ATreeThatCannotBeBuiltLeavesTheDocumentAlone) {
+    // The loaded window holds the actions the file was read into; the document gets a tree of its own.
+    ASSERT_TRUE(window.WriteTreeToDocument());
     window.Tree().InsertActionItem(window.Tree().NewActionItem(8, "Second").release(),
                                    window.Tree().RootNode());
     window.GetActionItemList().append(CActionTreeCtrl::ItemOf(window.Tree().RootNode()->child(1)));
@@ -119,6 +125,7 @@ TEST_F(ContainerNumbersTest, ReloadClosesTheItemsWindowsFirst) {
     frame->show();
     QPointer<QWidget> watched(editor);
     window.GetActionItemList().front()->SetEditorWindow(editor);
+    Read();  // the file read again
     window.ReloadTree();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());

@@ -3,7 +3,10 @@
 #include "ShopInAppTest.h"
 #include "shell/HeldWrites.h"
 
+#include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
+#include "model/ActionTree.h"
+#include "model/QuerySpecification.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/WinQueryDocument.h"
@@ -12,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,8 +47,91 @@ class SavingInBackgroundTest : public ShopInAppTest {
         return saved.FindNodeByName(CText(name), nullptr) != EndNode();
     }
 
+    // The actions of the file on disk, in file order.
+    std::vector<std::unique_ptr<TQuerySpecification>> FileActions() const {
+        TQueryDocument saved;
+        EXPECT_EQ(ReadDocument(saved, ReadFileBytes(path_)), 0);
+        std::vector<std::unique_ptr<TQuerySpecification>> actions;
+        for (ActionTreeNode* node = saved.GetRootNode(); node != nullptr;
+             node = NextSpecificationInTree(node, saved.GetRootNode()))
+            actions.emplace_back(node->specification->Clone(nullptr));
+        return actions;
+    }
+    // Saves and waits for the file.
+    void Save() {
+        ASSERT_TRUE(document_->DoFileSave());
+        ASSERT_TRUE(WritesEnded(*document_));
+    }
+
     std::string path_;
 };
+
+// Each save writes the edits made since the last one, whatever way they reached the action, and every other
+// action exactly as the file held it.
+TEST_F(SavingInBackgroundTest, ASaveWritesTheEditedActionsAndTheOthersAsTheyWere) {
+    const struct {
+        const char* edit;
+        std::function<void(CActionItem&)> apply;
+    } edits[] = {
+        {"comment", [](CActionItem& item) { item.GetSpecification()->SetComment(CText("Edited comment")); }},
+        {"page", [](CActionItem& item) { item.GetSpecification()->SetErrorHtml(CText("<p>edited</p>")); }},
+        {"push flag",
+         [](CActionItem& item) {
+             item.GetSpecification()->SetPushFlag(!item.Specification()->GetPushFlag());
+         }},
+    };
+    Save();  // the first save may differ from the file as read; each save after it changes only the edit
+    ActionItemList& items = window_->GetActionItemList();
+    ASSERT_GE(items.size(), qsizetype(std::size(edits)));
+    for (size_t index = 0; index < std::size(edits); ++index) {
+        SCOPED_TRACE(edits[index].edit);
+        const std::vector<std::unique_ptr<TQuerySpecification>> before = FileActions();
+        CActionItem& edited = *items[qsizetype(index)];
+        edits[index].apply(edited);
+        QueryDocument()->SetModified(true);
+        Save();
+        const std::vector<std::unique_ptr<TQuerySpecification>> after = FileActions();
+        ASSERT_EQ(after.size(), before.size());
+        int changed = 0;
+        for (size_t at = 0; at < after.size(); ++at) {
+            if (after[at]->IsEqual(*before[at])) continue;
+            ++changed;
+            EXPECT_TRUE(after[at]->IsEqual(*edited.Specification())) << "action " << at;
+        }
+        EXPECT_EQ(changed, 1);
+    }
+}
+
+// An action edited while the file is written keeps its edit out of that file and in the next one.
+TEST_F(SavingInBackgroundTest, AnActionEditedWhileTheFileIsWrittenIsInTheNextSave) {
+    ActionItemList& items = window_->GetActionItemList();
+    ASSERT_GE(items.size(), 2);
+    const CText comment("Edited while writing");
+    {
+        HeldWrites held;
+        Rename("Written");
+        ASSERT_TRUE(document_->DoFileSave());
+        ASSERT_TRUE(held.AwaitWrite());
+        items[1]->GetSpecification()->SetComment(comment);
+        QueryDocument()->SetModified(true);
+        held.Release();
+        ASSERT_TRUE(WritesEnded(*document_));
+    }
+    const auto holdsComment = [&] {
+        const auto actions = FileActions();
+        return std::any_of(actions.begin(), actions.end(), [&](const auto& action) {
+            CText text;
+            action->GetComment(text);
+            return text.EqualCase(comment, true);
+        });
+    };
+    EXPECT_TRUE(FileHolds("Written"));
+    EXPECT_FALSE(holdsComment());
+    EXPECT_TRUE(document_->IsModified());
+    Save();
+    EXPECT_TRUE(holdsComment());
+    EXPECT_FALSE(document_->IsModified());
+}
 
 // The window is saved for the state that was written: an edit made while the file is written keeps it
 // modified, and is in the next save.

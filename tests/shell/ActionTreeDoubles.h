@@ -4,6 +4,7 @@
 // through its service interfaces.
 
 #include "model/QuerySpecification.h"
+#include "model/SpecificationFactory.h"
 #include "platform/View.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/services/ActionTreeServices.h"
@@ -11,6 +12,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -85,6 +88,23 @@ class FakeActionsWindow : public View, public IActionsWindow {
     bool UpdateDocumentFromTree() override {
         calls << "UpdateDocumentFromTree";
         return treeWritable;
+    }
+    // The items' specifications copied under a root container, as they are now.
+    std::optional<WrittenActions> ActionsForWriting() override {
+        calls << "ActionsForWriting";
+        if (!treeWritable) return std::nullopt;
+        const CText rootName("ContainerSpecif__1");
+        std::unique_ptr<TQuerySpecification> root(CreateSpecification(FourCC("cntr")));
+        root->SetName(rootName);
+        root->SetParentName(rootName);
+        WrittenActions actions{std::move(root)};
+        for (IActionItem* item : items) {
+            if (item->GetSpecification() == nullptr) continue;
+            std::unique_ptr<TQuerySpecification> copy(item->GetSpecification()->Clone(nullptr));
+            copy->SetParentName(rootName);
+            actions.emplace_back(std::move(copy));
+        }
+        return actions;
     }
     void RebuildTree() override { calls << "RebuildTree"; }
     void RefreshCurrentAttributes() override { calls << "RefreshCurrentAttributes"; }

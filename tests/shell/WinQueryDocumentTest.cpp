@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "GatedDataFile.h"
 #include "HeldWrites.h"
+#include "model/ActionTree.h"
 #include "model/DataFile.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
@@ -118,6 +119,18 @@ class WinQueryDocumentTest : public IsolatedUserTest {
         TQuerySpecificationServer server(0);
         if (*status == kOk) *status = document->ReadApplicationFile(&file, &server, nullptr, allowRunOnly);
         return document;
+    }
+    // The local and server targets of the Branch actions the file holds, in file order.
+    std::vector<std::pair<QString, QString>> BranchTargetsIn(const QString& path) {
+        int16_t status;
+        const std::unique_ptr<TQueryDocument> saved = ReadBack(path, false, &status);
+        std::vector<std::pair<QString, QString>> targets;
+        for (ActionTreeNode* node = saved->GetRootNode(); node != nullptr;
+             node = NextSpecificationInTree(node, saved->GetRootNode()))
+            if (auto* branch = dynamic_cast<TBranchSpecification*>(node->specification))
+                targets.emplace_back(TextToString(branch->DestinationPath()),
+                                     TextToString(branch->DestinationFile()));
+        return targets;
     }
     QStringList FilesInFolder() const { return QDir(Folder()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -274,7 +287,7 @@ TEST_F(WinQueryDocumentTest, SaveWritesTheEditAndClearsTheModifiedMark) {
     ASSERT_TRUE(WritesEnded(document));
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(document.Title(), "shop.vaf");
-    EXPECT_TRUE(tree.calls.contains("UpdateDocumentFromTree"));
+    EXPECT_TRUE(tree.calls.contains("ActionsForWriting"));
     int16_t status;
     auto saved = ReadBack(path_, false, &status);
     EXPECT_EQ(status, kOk);
@@ -616,27 +629,19 @@ TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsolute
     tree.items.push_back(&notBranch);
     document.SetActionsWindow(&tree);
 
-    std::vector<std::pair<QString, QString>> whileWriting;
-    document.makeFile = [&] {
-        whileWriting.clear();
-        for (const auto& branch : branches)
-            whileWriting.emplace_back(TextToString(branch->DestinationPath()),
-                                      TextToString(branch->DestinationFile()));
-        return std::make_unique<TDataFile>();
-    };
     ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
     SaveDialogAnswer answer(Folder() + "/deploy/shop.vaf");
     ASSERT_TRUE(document.DoSave(QString()));
     ASSERT_TRUE(WritesEnded(document));
 
-    ASSERT_EQ(whileWriting.size(), std::size(servers));
+    const auto written = BranchTargetsIn(Folder() + "/deploy/shop.vaf");
+    ASSERT_EQ(written.size(), std::size(servers));
     for (size_t index = 0; index < std::size(servers); ++index) {
         SCOPED_TRACE(servers[index]);
-        EXPECT_EQ(whileWriting[index].first, "::orders/checkout.vaf");
-        EXPECT_EQ(whileWriting[index].second, servers[index]);
+        EXPECT_EQ(written[index].first, "::orders/checkout.vaf");
+        EXPECT_EQ(written[index].second, servers[index]);
         EXPECT_EQ(TextToString(branches[index]->DestinationPath()), target);
         EXPECT_EQ(TextToString(branches[index]->DestinationFile()), servers[index]);
-        EXPECT_GE(items[index]->attachCount, 2);
     }
 }
 
@@ -667,26 +672,22 @@ TEST_F(WinQueryDocumentTest, BranchTargetsLeftAsTheyWereKeepTheFormTheyWereReadI
     }
     document.SetActionsWindow(&tree);
     document.MakeBranchPathsAbsolute();  // as after reading the file
-    std::vector<QString> whileWriting;
-    document.makeFile = [&] {
-        whileWriting.clear();
-        for (const auto& branch : branches) whileWriting.push_back(TextToString(branch->DestinationPath()));
-        return std::make_unique<TDataFile>();
-    };
 
     ASSERT_TRUE(document.DoFileSave());
     ASSERT_TRUE(WritesEnded(document));
     EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
-    ASSERT_EQ(whileWriting.size(), std::size(cases));
+    auto written = BranchTargetsIn(path_);
+    ASSERT_EQ(written.size(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index)
-        EXPECT_EQ(whileWriting[index], cases[index].stored) << "saved in place: " << cases[index].stored;
+        EXPECT_EQ(written[index].first, cases[index].stored) << "saved in place: " << cases[index].stored;
 
     ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
     ASSERT_TRUE(document.DoSave(Folder() + "/deploy/shop.vaf"));
     ASSERT_TRUE(WritesEnded(document));
-    ASSERT_EQ(whileWriting.size(), std::size(cases));
+    written = BranchTargetsIn(Folder() + "/deploy/shop.vaf");
+    ASSERT_EQ(written.size(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index)
-        EXPECT_EQ(whileWriting[index], cases[index].elsewhere) << cases[index].stored;
+        EXPECT_EQ(written[index].first, cases[index].elsewhere) << cases[index].stored;
 }
 
 }  // namespace
