@@ -10,6 +10,7 @@
 #include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/MessageBox.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr char kFunctionArgument[] = "<@ARG _function>";
 constexpr char kEqual[] = "iseq";
 constexpr char kEmpty[] = "iemp";
-constexpr qsizetype kMaxActionNameLength = 31;
 
 bool IsSqlColumn(const TColumnInfo& column) {
     return column.visitorEntersValue == 0 && column.fixedValueKind == kSqlStatement;
@@ -214,7 +214,7 @@ QString CSearchGroupBuilder::UniqueName(const QString& base) {
     // The file does not hold the names of this run yet.
     for (int number = 1; StringListContainsNoCase(usedNames_, name); ++number) {
         const QString digits = QString::number(number);
-        name = base.left(kMaxActionNameLength - digits.size()) + digits;
+        name = base.left(qsizetype(kMaxActionNameLength) - digits.size()) + digits;
         document_.MakeUniqueActionName(name);
     }
     usedNames_.append(name);

@@ -17,7 +17,7 @@
 #include "bench/ActionFileMaker.h"
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
-#include "foundation/ReplacementFile.h"
+#include "bench/RawWrite.h"
 #include "model/QueryDocument.h"
 #include "shell/WinQueryDocument.h"
 
@@ -58,13 +58,6 @@ Save SaveFromWindow(CWinQueryDocument& document) {
     return save;
 }
 
-double RawWrite(const std::string& path, const std::string& bytes) {
-    return Seconds([&] {
-        ReplacementFile replacement(path.c_str());
-        if (!replacement.Write(bytes.data(), bytes.size()) || !replacement.Commit()) std::abort();
-    });
-}
-
 void BM_LongestUiStretchSavingBesideRawWrite(benchmark::State& state) {
     const std::string path = PrivateBenchFolder() + "/save.vaf";
     const std::string rawPath = path + ".raw";
@@ -87,9 +80,9 @@ void BM_LongestUiStretchSavingBesideRawWrite(benchmark::State& state) {
     double raw = 0;
     bool rawFirst = true;
     for (auto _ : state) {
-        if (rawFirst) raw += RawWrite(rawPath, bytes);
+        if (rawFirst) raw += RawWriteSeconds(rawPath.c_str(), bytes.data(), bytes.size());
         const Save save = SaveFromWindow(document);
-        if (!rawFirst) raw += RawWrite(rawPath, bytes);
+        if (!rawFirst) raw += RawWriteSeconds(rawPath.c_str(), bytes.data(), bytes.size());
         rawFirst = !rawFirst;
         total.longest += save.longest;
         total.whole += save.whole;

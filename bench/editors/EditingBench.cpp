@@ -30,6 +30,7 @@
 #include "editors/SyntaxColorEdit.h"
 #include "editors/TextEditWindow.h"
 #include "model/TagDictionary.h"
+#include "tests/PaintCounter.h"
 
 namespace {
 
@@ -381,16 +382,6 @@ void BM_KeystrokeStallsByPageSize(benchmark::State& state) {
         double(std::count_if(oursKeys.begin(), oursKeys.end(), [](double key) { return key > 0.016; }));
 }
 
-// Counts the paint events a widget gets.
-struct PaintCounter : QObject {
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
-
 // The longest time the application is busy at a stretch, from showing a page just opened (shown, with the
 // focus) through a move of the caret and the window and the events it leaves, until our lexer has styled
 // every line asked for (the bare component: until a few rounds of events find nothing to do); and how often
@@ -415,10 +406,10 @@ Stretch LongestStretch(QsciScintilla& editor, const std::function<void()>& move)
         }
     };
     idleRounds();
-    const PaintCounter paints(editor.viewport());
+    const PaintCounter counter(editor.viewport());
     stretch.longest = std::max(stretch.longest, Seconds(move));
     idleRounds();
-    stretch.paints = paints.count;
+    stretch.paints = counter.paints;
     editor.hide();
     return stretch;
 }

@@ -4,10 +4,10 @@
 
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
+#include "bench/RawWrite.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
-#include "foundation/ReplacementFile.h"
 #include "platform/BackgroundWork.h"
 #include "platform/MessageBox.h"
 
@@ -57,13 +57,6 @@ double LongestStretchOfSave(OpenText& open) {
     return longest;
 }
 
-double RawWrite(const QString& path, const QByteArray& bytes) {
-    return Seconds([&] {
-        ReplacementFile file(QFile::encodeName(path).constData());
-        benchmark::DoNotOptimize(file.Write(bytes.constData(), size_t(bytes.size())) && file.Commit());
-    });
-}
-
 void BM_LongestUiStretchOfTextFileSave(benchmark::State& state) {
     SetMessageBoxResponder([&state](const MessageBoxRequest& request) {
         state.SkipWithError(request.text.toStdString().c_str());
@@ -82,13 +75,17 @@ void BM_LongestUiStretchOfTextFileSave(benchmark::State& state) {
         state.SkipWithError("the text did not open");
         return;
     }
+    const QByteArray peerName = QFile::encodeName(peerPath);
+    const auto rawWrite = [&] {
+        return RawWriteSeconds(peerName.constData(), bytes.constData(), size_t(bytes.size()));
+    };
     double longest = 0;
     double peer = 0;
     bool peerFirst = true;
     for (auto _ : state) {
-        if (peerFirst) peer += RawWrite(peerPath, bytes);
+        if (peerFirst) peer += rawWrite();
         longest += LongestStretchOfSave(open);
-        if (!peerFirst) peer += RawWrite(peerPath, bytes);
+        if (!peerFirst) peer += rawWrite();
         peerFirst = !peerFirst;
     }
     CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
@@ -97,6 +94,11 @@ void BM_LongestUiStretchOfTextFileSave(benchmark::State& state) {
     state.counters["peer_ms"] = peer / runs * 1e3;
     state.counters["ratio"] = longest / peer;
 }
-BENCHMARK(BM_LongestUiStretchOfTextFileSave)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LongestUiStretchOfTextFileSave)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "ProjectFileHeader.h"
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
-#include "foundation/ReplacementFile.h"
+#include "bench/RawWrite.h"
 #include "platform/BackgroundWork.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
@@ -24,8 +24,10 @@ namespace {
 QByteArray ProjectOfFiles(int files) {
     QByteArray bytes = ProjectFileHeader();
     for (int file = 0; file < files; ++file) {
-        if (file % 10 == 0) bytes += "#Begin Folder \"folder " + QByteArray::number(file / 10) + "\"\r\nEXPANDED=TRUE\r\n";
-        bytes += "#Begin Source File\r\nSOURCE=:pages\\page" + QByteArray::number(file) + ".htm\r\n#End Source File\r\n";
+        if (file % 10 == 0)
+            bytes += "#Begin Folder \"folder " + QByteArray::number(file / 10) + "\"\r\nEXPANDED=TRUE\r\n";
+        bytes += "#Begin Source File\r\nSOURCE=:pages\\page" + QByteArray::number(file) +
+                 ".htm\r\n#End Source File\r\n";
         if (file % 10 == 9 || file + 1 == files) bytes += "#End Folder\r\n";
     }
     return bytes + '\0';
@@ -38,13 +40,6 @@ double LongestStretchOfSave(CProjectView& view) {
     double longest = Seconds([&] { benchmark::DoNotOptimize(view.SaveProjectFile()); });
     while (view.IsWriting()) longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
     return longest;
-}
-
-double RawWrite(const QString& path, const QByteArray& bytes) {
-    return Seconds([&] {
-        ReplacementFile file(QFile::encodeName(path).constData());
-        benchmark::DoNotOptimize(file.Write(bytes.constData(), size_t(bytes.size())) && file.Commit());
-    });
 }
 
 void BM_LongestUiStretchOfProjectSave(benchmark::State& state) {
@@ -65,13 +60,18 @@ void BM_LongestUiStretchOfProjectSave(benchmark::State& state) {
         state.SkipWithError("the project did not open whole");
         return;
     }
+    const QByteArray peerName = QFile::encodeName(peerPath);
+    const auto rawWrite = [&] {
+        const QByteArray bytes = view.ProjectBytes();
+        return RawWriteSeconds(peerName.constData(), bytes.constData(), size_t(bytes.size()));
+    };
     double longest = 0;
     double peer = 0;
     bool peerFirst = true;
     for (auto _ : state) {
-        if (peerFirst) peer += RawWrite(peerPath, view.ProjectBytes());
+        if (peerFirst) peer += rawWrite();
         longest += LongestStretchOfSave(view);
-        if (!peerFirst) peer += RawWrite(peerPath, view.ProjectBytes());
+        if (!peerFirst) peer += rawWrite();
         peerFirst = !peerFirst;
     }
     CBackgroundJobs::StopAndWait(std::chrono::seconds(10));

@@ -22,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "shell/resources/ShellIds.h"
+#include "tests/PaintCounter.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ class ScopedCurrentFolder {
 
   private:
     QString saved_;
-};
-
-// Counts the paint events a widget gets.
-struct PaintCounter : QObject {
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
 };
 
 // An editor coloured from the settings of a fresh registry, in a folder whose "html.ini" the test writes.
@@ -502,7 +493,7 @@ TEST_F(SyntaxColorEditTest, StylingAboveTheShownLinesLeavesTheWindowUnpainted) {
             QCoreApplication::processEvents();
             Send(move.message, Send(QsciScintillaBase::SCI_GETLINECOUNT) / 2);
             QCoreApplication::processEvents();
-            PaintCounter paints(editor.viewport());
+            PaintCounter counter(editor.viewport());
             // Per round of events: whether its style changes reached the shown lines, and whether any
             // lay wholly above them.
             bool reachedShown = false, aboveOnly = false;
@@ -522,11 +513,12 @@ TEST_F(SyntaxColorEditTest, StylingAboveTheShownLinesLeavesTheWindowUnpainted) {
             }));
             QCoreApplication::processEvents();
             EXPECT_GE(roundsAbove, 5) << "the lines above are styled in idle steps";
-            EXPECT_LE(paints.count, roundsReachingShown);
+            EXPECT_LE(counter.paints, roundsReachingShown);
             QObject::disconnect(&editor, &QsciScintillaBase::SCN_MODIFIED, nullptr, nullptr);
-            const int before = paints.count;
+            const int before = counter.paints;
             Send(QsciScintillaBase::SCI_STYLESETFORE, CSyntaxColorLexer::kDefaultStyle, 0x0000FF);
-            ASSERT_TRUE(ProcessEventsUntil([&] { return paints.count > before; })) << "a repaint still comes";
+            ASSERT_TRUE(ProcessEventsUntil([&] { return counter.paints > before; }))
+                << "a repaint still comes";
             editor.hide();
             const QByteArray text = editor.text().toUtf8();
             EXPECT_EQ(Classes(), ClassLettersOfBytes(

@@ -17,6 +17,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/icons/tool_select.xpm"
 #include "shell/resources/pictures/program_picture.xpm"
+#include "tests/PaintCounter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,17 +79,6 @@ bool MenuHolds(QMenu* menu, ResourceId command) {
     }
     return false;
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 // Handles every event already posted or waiting, painting included, and what those post in turn: a
 // window laid out again asks its parent in a posted request, one level up per pass.
@@ -573,7 +563,8 @@ TEST_F(AdminApplicationTest, AboutBoxShowsTheVersion) {
 TEST_F(AdminApplicationTest, PictureDialogsShowTheProgramsPicture) {
     const QImage held(program_picture_xpm);
     ASSERT_EQ(held.size(), QSize(288, 378));
-    EXPECT_EQ(ProgramPicture().convertToFormat(QImage::Format_RGB32), held.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(ProgramPicture().convertToFormat(QImage::Format_RGB32),
+              held.convertToFormat(QImage::Format_RGB32));
     CAboutDlg about(frame_);
     const QImage shown = about.grab(QRect(0, 0, 288, 300)).toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(288, 300));
