@@ -6,6 +6,7 @@
 
 #include "editors/SnippetTargetView.h"
 #include "platform/Document.h"
+#include "platform/View.h"
 
 #include <QByteArray>
 #include <QPointer>
