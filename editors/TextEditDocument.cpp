@@ -31,7 +31,7 @@ constexpr char kTextFilePatterns[] =
 CTextEditDocument::CTextEditDocument() = default;
 
 CTextEditDocument::~CTextEditDocument() {
-    if (boundObject_ != nullptr) boundObject_->SetView(nullptr);
+    if (ITextBoundObject* bound = GetBoundObject()) bound->SetView(nullptr);
 }
 
 CTextEditWindow* CTextEditDocument::Editor() const {
@@ -39,8 +39,7 @@ CTextEditWindow* CTextEditDocument::Editor() const {
 }
 
 bool CTextEditDocument::OnNewDocument() {
-    if (Editor() != nullptr && IsTextModified() && !SaveModified())
-        return false;
+    if (Editor() != nullptr && IsTextModified() && !SaveModified()) return false;
     loadedBytes_.clear();
     return CVessaDocument::OnNewDocument();
 }
@@ -203,12 +202,13 @@ void CTextEditDocument::StartSaving(const QString& path, bool replace) {
     StartWrite([path, write] { return WriteText(path, *write); }, std::move(written));
 }
 
-void CTextEditDocument::FinishSaving(const QString& path, bool replace, const TextWrite& write, bool unedited) {
+void CTextEditDocument::FinishSaving(const QString& path, bool replace, const TextWrite& write,
+                                     bool unedited) {
     CTextEditWindow* editor = Editor();
     if (editor != nullptr) {
         fileReadOnly_ = false;
-        if (boundObject_ != nullptr)
-            boundObject_->SetText(write.bytes);
+        if (ITextBoundObject* bound = GetBoundObject())
+            bound->SetText(write.bytes);
         else if (PathName().isEmpty())
             if (IApplicationServices* application = GetApplicationServices())
                 application->AddFileToProject(path, Views().first());
@@ -311,8 +311,11 @@ bool CTextEditDocument::PromptSaveFileName(QString& name, ResourceId titleId) {
 
 void CTextEditDocument::SaveBoundText() {
     CTextEditWindow* editor = Editor();
-    if (boundObject_ == nullptr || editor == nullptr || !IsTextModified() || lastWriteFailed_) return;
-    const QString boundPath = boundObject_->GetPath();
+    ITextBoundObject* bound = GetBoundObject();
+    if (bound == nullptr || editor == nullptr || !IsTextModified() || lastWriteFailed_) return;
+    // The frame waits for a write under way and closes again after it, when the object may be gone.
+    if (IsWriting()) return;
+    const QString boundPath = bound->GetPath();
     if (PathName().compare(boundPath, Qt::CaseInsensitive) != 0) SetPathName(boundPath, false);
     // The window closes with the text in its object (a snippet, a small file, which the closing hands on
     // at once): it is written where it is asked for.
@@ -344,4 +347,5 @@ void CTextEditDocument::ApplyOptions() {
 
 void CTextEditDocument::SetBoundObject(ITextBoundObject* object) {
     boundObject_ = object;
+    boundLifetime_ = object != nullptr ? object->Lifetime() : std::weak_ptr<const void>();
 }

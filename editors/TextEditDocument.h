@@ -71,7 +71,8 @@ class CTextEditDocument : public CVessaDocument {
     void ApplyOptions() override;
 
     void SetBoundObject(ITextBoundObject* object);
-    ITextBoundObject* GetBoundObject() const { return boundObject_; }
+    // The bound object; null once it is gone.
+    ITextBoundObject* GetBoundObject() const { return boundLifetime_.expired() ? nullptr : boundObject_; }
     // The bytes read from the file, handed over once to the view that loads them (the editor holds the
     // text from then on).
     QByteArray TakeLoadedBytes() { return std::exchange(loadedBytes_, QByteArray()); }
@@ -109,5 +110,7 @@ class CTextEditDocument : public CVessaDocument {
     bool writeAtOnce_ = false;
     bool fileReadOnly_ = false;
     bool reloadPending_ = false;
+    // Used only through GetBoundObject, which knows whether it is still there.
     ITextBoundObject* boundObject_ = nullptr;
+    std::weak_ptr<const void> boundLifetime_;
 };

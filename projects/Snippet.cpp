@@ -68,12 +68,23 @@ CSnippet::CSnippet(const QString& name, const QByteArray& text) {
 }
 
 CSnippet::~CSnippet() {
-    View* view = openView_.data();
+    View* view = GetOpenView();
     if (view == nullptr) return;
-    // The window's document must not save into a snippet that is gone.
-    if (auto* text = dynamic_cast<ISnippetTargetView*>(view); text && text->GetBoundObject() == this)
-        text->SetBoundObject(nullptr);
+    // Detached first, so that the closing does not save into the snippet that goes.
+    dynamic_cast<ISnippetTargetView&>(*view).SetBoundObject(nullptr);
     if (MdiChildFrame* frame = view->ParentFrame()) frame->close();
+}
+
+View* CSnippet::GetOpenView() const {
+    if (openDocument_ == nullptr) return nullptr;
+    for (View* view : openDocument_->Views())
+        if (auto* text = dynamic_cast<ISnippetTargetView*>(view); text && text->GetBoundObject() == this)
+            return view;
+    return nullptr;
+}
+
+void CSnippet::SetView(View* view) {
+    openDocument_ = view != nullptr ? view->GetDocument() : nullptr;
 }
 
 bool CSnippet::LoadFromResource(int32_t id) {

@@ -5,6 +5,7 @@
 // (configuration variables, columns). Its text is kept as the bytes of its file.
 
 #include "editors/SnippetTargetView.h"
+#include "platform/Document.h"
 #include "platform/View.h"
 
 #include <QByteArray>
@@ -61,20 +62,21 @@ class CSnippet : public ITextBoundObject {
     int32_t GetCategory() const { return category_; }
     const QString& GetLocationText() const { return locationText_; }
     void SetLocationText(const QString& text) { locationText_ = text; }
-    // The text editor view showing the snippet's file; null when none.
-    View* GetOpenView() const { return openView_.data(); }
+    // A view of the text window bound to the snippet; null when none.
+    View* GetOpenView() const;
 
     // The document the text editor binds to the snippet.
     QString GetPath() const override { return filePath_; }
     QString GetTitle() const override { return locationText_; }
     void SetText(const QByteArray& text) override { text_ = text; }
-    void SetView(View* view) override { openView_ = view; }
+    void SetView(View* view) override;
 
   private:
     QString name_;
     QByteArray text_;
     QString filePath_;
-    QPointer<View> openView_;
+    // The window's document, not the view: the pane the snippet opened in may be joined away.
+    QPointer<Document> openDocument_;
     int32_t category_ = 0;
     QString locationText_;
 };

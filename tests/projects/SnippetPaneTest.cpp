@@ -12,6 +12,7 @@
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
+#include "editors/TextSplitterWnd.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/Bars.h"
 #include "platform/MdiChildFrame.h"
@@ -437,12 +438,14 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
                  {kMoveFolder, "Other%1/Web%1/Note.txt"}};
     int number = 0;
     for (const auto& each : cases) {
-        const QString web = QStringLiteral("Web%1").arg(++number), other = QStringLiteral("Other%1").arg(number);
+        const QString web = QStringLiteral("Web%1").arg(++number),
+                      other = QStringLiteral("Other%1").arg(number);
         const QString newPath = folder + QString::fromLatin1(each.newPath).arg(number);
         SCOPED_TRACE(newPath.toStdString());
         ASSERT_TRUE(QDir().mkpath(folder + web) && QDir().mkpath(folder + other));
         QTreeWidgetItem* webItem = View().AddFolderItem(web, folder + web + "/", View().MySnippetsItem());
-        QTreeWidgetItem* otherItem = View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
+        QTreeWidgetItem* otherItem =
+            View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
         QTreeWidgetItem* item = View().CreateSnippetFile(folder + web + "/", "Note", "saved");
         ASSERT_TRUE(webItem && otherItem && item);
         View().OpenSnippet(item);
@@ -467,6 +470,78 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
         EXPECT_EQ(ReadAll(newPath), "edited");
         EXPECT_FALSE(QFile::exists(folder + web + "/Note.txt"));
         view->GetDocument()->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// A snippet may go while its window's save is being written, also when the pane it was opened in has been
+// joined away: the write still ends, nothing after it reaches the snippet that is gone, and a window bound
+// to the snippet's successor keeps its edit and saves it into the successor.
+TEST_F(SnippetsInAppTest, ASnippetGoingWhileItsWindowWritesLeavesItsWindowNothingOfIt) {
+    const QString folder = Folder() + "/vessa3/My Snippets/";
+    enum Route { kDeleteSnippet, kDeleteFolder, kMoveFolder, kDeleteAfterItsPaneJoined };
+    const struct {
+        Route route;
+        bool written;  // whether the write put the text in the file it was asked for
+    } cases[] = {{kDeleteSnippet, true},
+                 {kDeleteFolder, false},
+                 {kMoveFolder, false},
+                 {kDeleteAfterItsPaneJoined, true}};
+    MessageBoxRecorder boxes;
+    int number = 0;
+    for (const auto& each : cases) {
+        const QString web = QStringLiteral("Web%1").arg(++number),
+                      other = QStringLiteral("Other%1").arg(number);
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(QDir().mkpath(folder + web) && QDir().mkpath(folder + other));
+        QTreeWidgetItem* webItem = View().AddFolderItem(web, folder + web + "/", View().MySnippetsItem());
+        QTreeWidgetItem* otherItem =
+            View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
+        QTreeWidgetItem* item = View().CreateSnippetFile(folder + web + "/", "Note", "saved");
+        ASSERT_TRUE(webItem && otherItem && item);
+        View().OpenSnippet(item);
+        auto* view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(item)->GetOpenView());
+        ASSERT_NE(view, nullptr);
+        const QPointer<CTextEditDocument> document(view->GetTextDocument());
+        if (each.route == kDeleteAfterItsPaneJoined) {
+            CTextSplitterWnd* splitter = dynamic_cast<CMDIChildTextEditWnd&>(*view->ParentFrame()).Splitter();
+            splitter->SplitRow();
+            splitter->DeleteRow(0);
+            view = dynamic_cast<CTextEditView*>(splitter->Pane(0, 0));
+            ASSERT_NE(view, nullptr);
+        }
+        view->Editor().setText("edited");
+        HeldWrites held;
+        ASSERT_TRUE(document->DoFileSave());
+        ASSERT_TRUE(held.AwaitWrite());
+        View().ClearSelection(0);
+        boxes.answer = IDYES;
+        if (each.route == kDeleteFolder) {
+            webItem->setSelected(true);
+            View().DeleteSelected();
+        } else if (each.route == kMoveFolder) {
+            ASSERT_NE(View().MoveFolderItem(otherItem, webItem), nullptr);
+        } else {
+            item->setSelected(true);
+            View().DeleteSelected();
+        }
+        boxes.answer = IDNO;
+        held.Release();
+        ASSERT_TRUE(AllWritesEnded());
+        FlushDeletes();
+        EXPECT_EQ(ReadAll(folder + web + "/Note.txt") == "edited", each.written);
+        if (each.route != kMoveFolder) {
+            EXPECT_EQ(document, nullptr) << "the window closes once its write has ended";
+            continue;
+        }
+        QTreeWidgetItem* moved = View().FindSnippetItem(folder + other + "/" + web + "/Note.txt");
+        ASSERT_NE(moved, nullptr);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetBoundObject(), CSnippetView::SnippetOf(moved));
+        ASSERT_TRUE(document->DoFileSave());
+        ASSERT_TRUE(WritesEnded(*document));
+        EXPECT_EQ(CSnippetView::SnippetOf(moved)->GetText(), "edited");
+        document->OnCloseDocument();
         FlushDeletes();
     }
 }
