@@ -3,6 +3,7 @@
 // rename) on the UI thread, as the save did before. 1, 4 and 16 MiB; the two take turns at going first.
 
 #include "bench/BenchClock.h"
+#include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
 #include "bench/RawWrite.h"
 #include "editors/TextEditDocument.h"
@@ -79,20 +80,9 @@ void BM_LongestUiStretchOfTextFileSave(benchmark::State& state) {
     const auto rawWrite = [&] {
         return RawWriteSeconds(peerName.constData(), bytes.constData(), size_t(bytes.size()));
     };
-    double longest = 0;
-    double peer = 0;
-    bool peerFirst = true;
-    for (auto _ : state) {
-        if (peerFirst) peer += rawWrite();
-        longest += LongestStretchOfSave(open);
-        if (!peerFirst) peer += rawWrite();
-        peerFirst = !peerFirst;
-    }
+    RunBesidePeer(
+        state, [&] { return LongestStretchOfSave(open); }, rawWrite);
     CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
-    const double runs = double(state.iterations());
-    state.counters["longest_ms"] = longest / runs * 1e3;
-    state.counters["peer_ms"] = peer / runs * 1e3;
-    state.counters["ratio"] = longest / peer;
 }
 BENCHMARK(BM_LongestUiStretchOfTextFileSave)
     ->Arg(1)

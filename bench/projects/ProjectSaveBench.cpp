@@ -5,6 +5,7 @@
 
 #include "ProjectFileHeader.h"
 #include "bench/BenchClock.h"
+#include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
 #include "bench/RawWrite.h"
 #include "platform/BackgroundWork.h"
@@ -65,20 +66,9 @@ void BM_LongestUiStretchOfProjectSave(benchmark::State& state) {
         const QByteArray bytes = view.ProjectBytes();
         return RawWriteSeconds(peerName.constData(), bytes.constData(), size_t(bytes.size()));
     };
-    double longest = 0;
-    double peer = 0;
-    bool peerFirst = true;
-    for (auto _ : state) {
-        if (peerFirst) peer += rawWrite();
-        longest += LongestStretchOfSave(view);
-        if (!peerFirst) peer += rawWrite();
-        peerFirst = !peerFirst;
-    }
+    RunBesidePeer(
+        state, [&] { return LongestStretchOfSave(view); }, rawWrite);
     CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
-    const double runs = double(state.iterations());
-    state.counters["longest_ms"] = longest / runs * 1e3;
-    state.counters["peer_ms"] = peer / runs * 1e3;
-    state.counters["ratio"] = longest / peer;
 }
 BENCHMARK(BM_LongestUiStretchOfProjectSave)
     ->Arg(1000)

@@ -3,6 +3,7 @@
 // as it was before. 16 and 64 MiB. Filling the editor with the bytes is not part of either.
 
 #include "bench/BenchClock.h"
+#include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
 #include "editors/TextEditDocument.h"
 #include "platform/BackgroundWork.h"
@@ -41,24 +42,13 @@ void BM_LongestUiStretchOfTextFileRead(benchmark::State& state) {
         state.SkipWithError("the file could not be written");
         return;
     }
-    double longest = 0;
-    double peer = 0;
-    bool peerFirst = true;
-    for (auto _ : state) {
-        const auto atOnce = [&] {
-            CTextEditDocument document;
-            peer += Seconds([&] { benchmark::DoNotOptimize(document.OnOpenDocument(path)); });
-        };
-        if (peerFirst) atOnce();
-        longest += LongestStretchOfBackgroundRead(path);
-        if (!peerFirst) atOnce();
-        peerFirst = !peerFirst;
-    }
+    const auto atOnce = [&] {
+        CTextEditDocument document;
+        return Seconds([&] { benchmark::DoNotOptimize(document.OnOpenDocument(path)); });
+    };
+    RunBesidePeer(
+        state, [&] { return LongestStretchOfBackgroundRead(path); }, atOnce);
     CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
-    const double runs = double(state.iterations());
-    state.counters["longest_ms"] = longest / runs * 1e3;
-    state.counters["peer_ms"] = peer / runs * 1e3;
-    state.counters["ratio"] = longest / peer;
 }
 BENCHMARK(BM_LongestUiStretchOfTextFileRead)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -365,6 +365,28 @@ class SnippetsInAppTest : public StartedAppTest {
         RemoveEditorWindows();
     }
     CSnippetView& View() { return dynamic_cast<CSnippetPane*>(application_->GetSnippetView())->View(); }
+
+    // A snippet "Note" holding "saved" in a new folder WebN under My Snippets, beside an empty folder OtherN,
+    // opened in its window (view null when any step failed).
+    struct OpenedSnippet {
+        QString web, other;
+        QTreeWidgetItem* webItem = nullptr;
+        QTreeWidgetItem* otherItem = nullptr;
+        QTreeWidgetItem* item = nullptr;
+        CTextEditView* view = nullptr;
+    };
+    OpenedSnippet OpenSnippetBesideAFolder(const QString& folder, int number) {
+        OpenedSnippet opened{QStringLiteral("Web%1").arg(number), QStringLiteral("Other%1").arg(number)};
+        if (!QDir().mkpath(folder + opened.web) || !QDir().mkpath(folder + opened.other)) return opened;
+        opened.webItem = View().AddFolderItem(opened.web, folder + opened.web + "/", View().MySnippetsItem());
+        opened.otherItem =
+            View().AddFolderItem(opened.other, folder + opened.other + "/", View().MySnippetsItem());
+        opened.item = View().CreateSnippetFile(folder + opened.web + "/", "Note", "saved");
+        if (!opened.webItem || !opened.otherItem || !opened.item) return opened;
+        View().OpenSnippet(opened.item);
+        opened.view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(opened.item)->GetOpenView());
+        return opened;
+    }
 };
 
 TEST_F(SnippetsInAppTest, InsertPutsTheSelectedSnippetsOverTheEditorsSelection) {
@@ -438,18 +460,13 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
                  {kMoveFolder, "Other%1/Web%1/Note.txt"}};
     int number = 0;
     for (const auto& each : cases) {
-        const QString web = QStringLiteral("Web%1").arg(++number),
-                      other = QStringLiteral("Other%1").arg(number);
+        ++number;
         const QString newPath = folder + QString::fromLatin1(each.newPath).arg(number);
         SCOPED_TRACE(newPath.toStdString());
-        ASSERT_TRUE(QDir().mkpath(folder + web) && QDir().mkpath(folder + other));
-        QTreeWidgetItem* webItem = View().AddFolderItem(web, folder + web + "/", View().MySnippetsItem());
-        QTreeWidgetItem* otherItem =
-            View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
-        QTreeWidgetItem* item = View().CreateSnippetFile(folder + web + "/", "Note", "saved");
-        ASSERT_TRUE(webItem && otherItem && item);
-        View().OpenSnippet(item);
-        auto* view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(item)->GetOpenView());
+        OpenedSnippet opened = OpenSnippetBesideAFolder(folder, number);
+        const QString& web = opened.web;
+        QTreeWidgetItem *webItem = opened.webItem, *otherItem = opened.otherItem, *item = opened.item;
+        CTextEditView* view = opened.view;
         ASSERT_NE(view, nullptr);
         view->Editor().selectAll();
         view->Editor().replaceSelectedText("edited");
@@ -490,17 +507,12 @@ TEST_F(SnippetsInAppTest, ASnippetGoingWhileItsWindowWritesLeavesItsWindowNothin
     MessageBoxRecorder boxes;
     int number = 0;
     for (const auto& each : cases) {
-        const QString web = QStringLiteral("Web%1").arg(++number),
-                      other = QStringLiteral("Other%1").arg(number);
+        ++number;
         SCOPED_TRACE(number);
-        ASSERT_TRUE(QDir().mkpath(folder + web) && QDir().mkpath(folder + other));
-        QTreeWidgetItem* webItem = View().AddFolderItem(web, folder + web + "/", View().MySnippetsItem());
-        QTreeWidgetItem* otherItem =
-            View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
-        QTreeWidgetItem* item = View().CreateSnippetFile(folder + web + "/", "Note", "saved");
-        ASSERT_TRUE(webItem && otherItem && item);
-        View().OpenSnippet(item);
-        auto* view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(item)->GetOpenView());
+        OpenedSnippet opened = OpenSnippetBesideAFolder(folder, number);
+        const QString &web = opened.web, &other = opened.other;
+        QTreeWidgetItem *webItem = opened.webItem, *otherItem = opened.otherItem, *item = opened.item;
+        CTextEditView* view = opened.view;
         ASSERT_NE(view, nullptr);
         const QPointer<CTextEditDocument> document(view->GetTextDocument());
         if (each.route == kDeleteAfterItsPaneJoined) {
