@@ -2,6 +2,8 @@
 // and asks the desktop for a file's program without waiting; what a read or an answer gives applies only
 // to the file it was asked for, and the project may close meanwhile.
 
+#include "FakeMimeTool.h"
+#include "ProjectInAppTest.h"
 #include "actions/ActionsWindow.h"
 #include "editors/EditorWindows.h"
 #include "editors/TextEditDocument.h"
@@ -17,7 +19,6 @@
 #include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/WorkspaceTreeServices.h"
-#include "FakeMimeTool.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -36,15 +37,10 @@ QByteArray FixtureBytes(const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class ProjectReadingTest : public StartedAppTest {
+class ProjectReadingTest : public ProjectInAppTest {
   protected:
     void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        InstallEditorWindows();
-        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
-                                [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
-        StartedAppTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
+        ASSERT_NO_FATAL_FAILURE(ProjectInAppTest::SetUp());
         Write("shop.vaf", FixtureBytes("appfile/shop.vaf"));
         Write("minimal.vaf", FixtureBytes("appfile/minimal.vaf"));
         Write("refused.vaf", FixtureBytes("shell/not-an-application-file.vaf"));
@@ -58,17 +54,6 @@ class ProjectReadingTest : public StartedAppTest {
         view_ = dynamic_cast<CProjectView*>(frame_->GetProjectView());
         ASSERT_NE(view_, nullptr);
         ASSERT_TRUE(view_->OpenProjectFile(folder_.filePath("site.vep")));
-    }
-    void TearDown() override {
-        StartedAppTest::TearDown();
-        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
-        RemoveEditorWindows();
-        SetApplicationFileViewFactory(nullptr);
-    }
-    void Write(const char* name, const QByteArray& bytes) {
-        QFile file(folder_.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
     }
     CProjectItem* Item(const char* name) const {
         for (const auto& item : view_->Items())
@@ -84,7 +69,6 @@ class ProjectReadingTest : public StartedAppTest {
         return pages;
     }
 
-    QTemporaryDir folder_;
     QPointer<CProjectView> view_;
     MessageBoxRecorder boxes_;
 };
@@ -211,8 +195,9 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
 // A reload of a project file gone or rewritten as something else keeps the project shown, and says which.
 TEST_F(ProjectReadingTest, AReloadThatReadsNoProjectKeepsTheProject) {
     const QString site = folder_.filePath("site.vep");
-    for (const auto& [bytes, message] : {std::pair<const char*, const char*>{nullptr, "Failed to open document."},
-                                         {"notes", "not a valid Vessa project file"}}) {
+    for (const auto& [bytes, message] :
+         {std::pair<const char*, const char*>{nullptr, "Failed to open document."},
+          {"notes", "not a valid Vessa project file"}}) {
         QFile::remove(site);
         if (bytes != nullptr) Write("site.vep", bytes);
         boxes_.texts.clear();
@@ -258,9 +243,10 @@ class ProjectProgramTest : public ProjectReadingTest {
         });
     }
 
-    FakeMimeTool tool_{QStringLiteral("answer=\"$(dirname \"$0\")/answer\"\n"
-                                      "while [ ! -f \"$answer\" ]; do sleep 0.01; done\n"
-                                      "echo \"$(cat \"$answer\")-${3##*/}\"\n")};
+    FakeMimeTool tool_{
+        QStringLiteral("answer=\"$(dirname \"$0\")/answer\"\n"
+                       "while [ ! -f \"$answer\" ]; do sleep 0.01; done\n"
+                       "echo \"$(cat \"$answer\")-${3##*/}\"\n")};
     DesktopOpenResponder previousResponder_;
     QStringList desktopOpened_;
 };

@@ -3,6 +3,7 @@
 // disk waits for the write.
 
 #include "FullDisk.h"
+#include "ProjectInAppTest.h"
 #include "ThreadWaits.h"
 #include "actions/ActionsWindow.h"
 #include "editors/EditorWindows.h"
@@ -66,15 +67,10 @@ struct SavedKind {
     std::function<QString()> failure;
 };
 
-class ProjectSavingInBackgroundTest : public StartedAppTest {
+class ProjectSavingInBackgroundTest : public ProjectInAppTest {
   protected:
     void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        InstallEditorWindows();
-        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
-                                [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
-        StartedAppTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
+        ASSERT_NO_FATAL_FAILURE(ProjectInAppTest::SetUp());
         Write("page.htm", "<p>page</p>\r\n");
         Write("shop.vaf", SavedFixture("appfile/shop.vaf"));
         Write("site.vep",
@@ -84,17 +80,9 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
         OpenFiles();
     }
     void TearDown() override {
-        StartedAppTest::TearDown();
+        ProjectInAppTest::TearDown();
         // The pane writes its last change as it goes: the write ends before its folder does.
         EXPECT_TRUE(AllWritesEnded());
-        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
-        RemoveEditorWindows();
-        SetApplicationFileViewFactory(nullptr);
-    }
-    void Write(const char* name, const QByteArray& bytes) {
-        QFile file(folder_.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
     }
     // The project in its tab, the text file in its window, and the application file loaded for its pages.
     void OpenFiles() {
@@ -103,7 +91,8 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
         view_ = dynamic_cast<CProjectView*>(frame_->GetProjectView());
         ASSERT_NE(view_, nullptr);
         ASSERT_TRUE(view_->OpenProjectFile(folder_.filePath("site.vep")));
-        text_ = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("page.htm")));
+        text_ =
+            dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("page.htm")));
         ASSERT_NE(text_, nullptr);
         ASSERT_TRUE(ProcessEventsUntil([&] { return text_ && !text_->IsReading(); }));
         view_->ClearSelection();
@@ -142,7 +131,9 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
              },
              [this] { TypeText("unsaved"); },
              [this](const char* marker) { return BytesOf(folder_.filePath("page.htm")).contains(marker); },
-             [this] { return text_->IsTextModified() && text_->IsModified() && text_->Title().endsWith(" *"); },
+             [this] {
+                 return text_->IsTextModified() && text_->IsModified() && text_->Title().endsWith(" *");
+             },
              [] { return LoadResourceString(FrameworkIds::IDP_FAILED_TO_SAVE_DOC); }},
             {"project file",
              [this](const char* marker) {
@@ -154,7 +145,8 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
              [this](const char* marker) { return BytesOf(folder_.filePath("site.vep")).contains(marker); },
              [this] { return view_->IsModified(); },
              [this] {
-                 return LoadResourceString(AppFileIds::IDS_SAVE_WRITE_FAILED).arg(folder_.filePath("site.vep"));
+                 return LoadResourceString(AppFileIds::IDS_SAVE_WRITE_FAILED)
+                     .arg(folder_.filePath("site.vep"));
              }},
             {"application file of the pages",
              [this](const char* marker) {
@@ -162,18 +154,20 @@ class ProjectSavingInBackgroundTest : public StartedAppTest {
                  EXPECT_TRUE(view_->SaveItemDocument(Item()));
              },
              [this] { Item()->document->SetTitle(CText("unsaved")); },
-             [this](const char* marker) { return PropertiesOnDisk(folder_.filePath("shop.vaf")).author == marker; },
+             [this](const char* marker) {
+                 return PropertiesOnDisk(folder_.filePath("shop.vaf")).author == marker;
+             },
              [this] {
                  return Item()->document != nullptr &&
                         ProjectDocumentProperties::Of(*Item()->document) != Item()->loadedProperties;
              },
              [this] {
-                 return LoadResourceString(ProjectIds::IDS_PROPERTIES_WRITE_FAILED).arg(folder_.filePath("shop.vaf"));
+                 return LoadResourceString(ProjectIds::IDS_PROPERTIES_WRITE_FAILED)
+                     .arg(folder_.filePath("shop.vaf"));
              }},
         };
     }
 
-    QTemporaryDir folder_;
     QPointer<CProjectView> view_;
     QPointer<CTextEditDocument> text_;
     // Leaving at the end discards what a test left unsaved.
