@@ -18,6 +18,7 @@
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "bench/RawWrite.h"
+#include "bench/UiStretch.h"
 #include "model/QueryDocument.h"
 #include "shell/WinQueryDocument.h"
 
@@ -29,15 +30,6 @@ std::string FileBytes(const std::string& path) {
 }
 
 // Runs the waiting events until done holds, a pass at a time; the longest pass.
-double LongestPassUntil(const auto& done) {
-    double longest = 0;
-    while (!done()) {
-        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return longest;
-}
-
 struct Save {
     double longest = 0;  // the longest piece of UI-thread work
     double whole = 0;    // until the window knows the file is written

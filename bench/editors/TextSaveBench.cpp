@@ -6,6 +6,7 @@
 #include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
 #include "bench/RawWrite.h"
+#include "bench/UiStretch.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
@@ -53,9 +54,7 @@ double LongestStretchOfSave(OpenText& open) {
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
     editor.ReplaceSelectionChecked(QStringLiteral("x"));
     double longest = Seconds([&] { benchmark::DoNotOptimize(open.document.DoFileSave()); });
-    while (open.document.IsWriting())
-        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
-    return longest;
+    return std::max(longest, LongestPassUntil([&] { return !open.document.IsWriting(); }));
 }
 
 void BM_LongestUiStretchOfTextFileSave(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
 #include "bench/RawWrite.h"
+#include "bench/UiStretch.h"
 #include "platform/BackgroundWork.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
@@ -39,8 +40,7 @@ double LongestStretchOfSave(CProjectView& view) {
     QTreeWidgetItem* folder = view.Root()->child(0);
     folder->setExpanded(!folder->isExpanded());
     double longest = Seconds([&] { benchmark::DoNotOptimize(view.SaveProjectFile()); });
-    while (view.IsWriting()) longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
-    return longest;
+    return std::max(longest, LongestPassUntil([&] { return !view.IsWriting(); }));
 }
 
 void BM_LongestUiStretchOfProjectSave(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "bench/BenchClock.h"
 #include "bench/BesidePeer.h"
 #include "bench/PrivateFolder.h"
+#include "bench/UiStretch.h"
 #include "editors/TextEditDocument.h"
 #include "platform/BackgroundWork.h"
 
@@ -30,8 +31,7 @@ QString WriteFile(qsizetype bytes) {
 double LongestStretchOfBackgroundRead(const QString& path) {
     auto document = std::make_unique<CTextEditDocument>();
     double longest = Seconds([&] { benchmark::DoNotOptimize(document->BeginOpenDocument(path)); });
-    while (document->IsReading())
-        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+    longest = std::max(longest, LongestPassUntil([&] { return !document->IsReading(); }));
     benchmark::DoNotOptimize(document->TakeLoadedBytes().size());
     return longest;
 }
