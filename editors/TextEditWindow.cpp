@@ -36,6 +36,27 @@ int LineEndModeOf(const QByteArray& bytes) {
                                                             : QsciScintillaBase::SC_EOL_CR;
 }
 
+// A loaded text's buffers get this share of its length as room for editing: in a large text more than a
+// user types, and less than the component's own step when it grows them (a sixth of the text or more).
+constexpr qsizetype kEditingRoomShare = 8;
+
+// While it lives, edits of the text leave nothing to undo: the component copies no removed or inserted
+// bytes into its undo record.
+class UndoCollectionPause {
+  public:
+    explicit UndoCollectionPause(QsciScintillaBase& editor)
+        : editor_(editor), collecting_(editor.SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION)) {
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    }
+    ~UndoCollectionPause() { editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, collecting_); }
+    UndoCollectionPause(const UndoCollectionPause&) = delete;
+    UndoCollectionPause& operator=(const UndoCollectionPause&) = delete;
+
+  private:
+    QsciScintillaBase& editor_;
+    long collecting_;
+};
+
 // Ctrl+Y is the program's Redo key whatever the desktop's own binding.
 bool IsRedoKey(const QKeyEvent* event) {
     return event->matches(QKeySequence::Redo) ||
@@ -147,8 +168,17 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
     linesCounted_ = false;
     lineLengthEdit_.reset();
     setReadOnly(false);
-    SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    {
+        // Recorded, the old and the new text would each be copied into the undo record, only to be dropped.
+        const UndoCollectionPause unrecorded(*this);
+        SendScintilla(SCI_CLEARALL);
+        // The component fits its text and style buffers to a text put in whole, so the first edit would
+        // copy both into fresh memory, a stall that grows with the text. They get room for editing before
+        // the text goes in, where making it costs no extra copy.
+        SendScintilla(SCI_ALLOCATE,
+                      static_cast<unsigned long>(utf8.size() + utf8.size() / kEditingRoomShare));
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    }
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     swapped_->byMarker.clear();
     swapped_->pending.reset();
@@ -244,11 +274,9 @@ bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes, CText* te
 }
 
 void CTextEditWindow::ReplaceRangeUnrecorded(long start, long length, std::string_view bytes) {
-    const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    const UndoCollectionPause unrecorded(*this);
     SendScintilla(SCI_SETTARGETRANGE, start, start + length);
     SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.empty() ? "" : bytes.data());
-    SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
 }
 
 bool CTextEditWindow::ViewsHavePlainSelections() const {

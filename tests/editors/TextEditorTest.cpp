@@ -242,6 +242,40 @@ TEST_F(TextEditorTest, TheLongestLineFollowsEveryEdit) {
     document->OnCloseDocument();
 }
 
+// Whichever way a text is put in whole, it replaces the text and its undo steps: it is unmodified with
+// nothing to undo, and the edits typed after it are recorded, undone back to it byte for byte and redone.
+TEST_F(TextEditorTest, AnEditAfterALoadedTextIsUndoneBackToIt) {
+    const QByteArray loaded("<P>loaded\r\ntext\r\n");
+    const struct {
+        const char* route;
+        std::function<void(CTextEditWindow&)> load;
+    } routes[] = {
+        {"a file's bytes", [&](CTextEditWindow& editor) { editor.SetFileBytes(loaded); }},
+        {"a whole text", [&](CTextEditWindow& editor) { editor.SetWholeText(QString::fromUtf8(loaded)); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        PlainEditor editor;
+        editor.SetFileBytes("an earlier text");
+        Type(&editor, QStringLiteral("typed "));
+        r.load(editor);
+        EXPECT_EQ(editor.Utf8Bytes(), loaded.toStdString());
+        EXPECT_FALSE(editor.CanUndoChanges());
+        EXPECT_FALSE(editor.IsBufferModified());
+        editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 9L);
+        Type(&editor, QStringLiteral("x"));
+        Type(&editor, QStringLiteral("y"));
+        const std::string typed = "<P>loadedxy\r\ntext\r\n";
+        EXPECT_EQ(editor.Utf8Bytes(), typed);
+        EXPECT_TRUE(editor.IsBufferModified());
+        while (editor.CanUndoChanges()) editor.EditUndo();
+        EXPECT_EQ(editor.Utf8Bytes(), loaded.toStdString());
+        EXPECT_FALSE(editor.IsBufferModified());
+        while (editor.CanRedoChanges()) editor.EditRedo();
+        EXPECT_EQ(editor.Utf8Bytes(), typed);
+    }
+}
+
 class InputMethodEditor : public PlainEditor {
   public:
     using CTextEditWindow::inputMethodQuery;
