@@ -301,7 +301,7 @@ void CProjectView::ReportSaveFailure() {
         NoticeFor(this, AppFileIds::IDS_SAVE_WRITE_FAILED, MB_ICONSTOP, {projectPath_});
 }
 
-bool CProjectView::NewProject() {
+bool CProjectView::NewProject(std::function<void()> created) {
     const QString extension = LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
     FileDialogRequest request;
     request.open = false;
@@ -314,20 +314,44 @@ bool CProjectView::NewProject() {
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     const QString path = chosen.paths.first();
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
-    const QByteArray header = ProjectHeaderBytes("\r\n") + '\0';
-    if (!WriteProjectText(path, header)) {
-        NoticeFor(this, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP, {QFileInfo(path).fileName()});
-        return false;
-    }
+    StartNewProjectWrite(path, std::move(created));
+    return true;
+}
+
+void CProjectView::StartNewProjectWrite(const QString& path, std::function<void()> created) {
+    auto written = std::make_shared<CFileContent>();
+    FileWrites().Start(
+        [path, written] {
+            const QByteArray header = ProjectHeaderBytes("\r\n") + '\0';
+            if (!WriteProjectText(path, header)) return false;
+            *written = CFileContent::Written(path, header);
+            return true;
+        },
+        [view = QPointer<CProjectView>(this), path, written, created = std::move(created)](bool stored) {
+            if (!stored) {
+                NoticeFor(view, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP,
+                          {QFileInfo(path).fileName()});
+                return;
+            }
+            if (view == nullptr || !view->projectTitle_.isEmpty()) return;
+            view->TakeNewProject(path, *written);
+            // The questions that follow wait for the write's end.
+            view->AfterWrites([view, created] {
+                if (view == nullptr) return;
+                view->OfferNewProjectToSourceControl();
+                if (view != nullptr && created) created();
+            });
+        });
+}
+
+void CProjectView::TakeNewProject(const QString& path, const CFileContent& written) {
     SaveLastDirectory(path);
     ++newProjectNumber_;
     formatVersion_ = kProjectFormatVersion;
     lineEnd_ = "\r\n";
     endsWithNul_ = true;
     SetProjectFromPath(path);
-    RememberFileStatus(CFileContent::Written(path, header));
-    OfferNewProjectToSourceControl();
-    return true;
+    RememberFileStatus(written);
 }
 
 bool CProjectView::OnOpenProject(std::function<void()> opened) {

@@ -69,7 +69,7 @@ class CProjectView : public CCheckTreeCtrl,
                          OpenRead read = OpenRead::kWhole) override;
     // Writes a change off the UI thread; a failure is told once the write is through.
     bool SaveProjectFile() override;
-    bool NewProject() override;
+    bool NewProject(std::function<void()> created) override;
     bool OnOpenProject(std::function<void()> opened) override;
     bool CloseProject(bool save, bool closeFiles) override;
     // Reads the project file again off the UI thread; the project shown stays until it is read.
@@ -286,6 +286,10 @@ class CProjectView : public CCheckTreeCtrl,
     // Read from the project file, the item goes after the others (inFileOrder); added, in its sorted place.
     void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder = false);
     static bool WriteProjectText(const QString& path, const QByteArray& bytes);
+    // Writes a new project's file behind the pane's writes under way; the project opens once it is in place,
+    // unless another was opened meanwhile. A failure is told and opens nothing.
+    void StartNewProjectWrite(const QString& path, std::function<void()> created);
+    void TakeNewProject(const QString& path, const CFileContent& written);
     // Writes a change the user made at once; when that fails the user is told, naming the file, and the
     // project stays modified.
     bool StoreChange();

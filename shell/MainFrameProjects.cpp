@@ -89,9 +89,13 @@ bool CMainFrame::RunProjectCommand(Command command) {
     return false;
 }
 
+// The open windows are offered to the project once its file is written.
 void CMainFrame::OnNewProject() {
-    if (RunProjectCommand([](IProjectView& project) { return project.NewProject(); }))
-        AddOpenDocumentsToProject();
+    RunProjectCommand([this](IProjectView& project) {
+        return project.NewProject([frame = QPointer<CMainFrame>(this)] {
+            if (frame != nullptr) frame->AddOpenDocumentsToProject();
+        });
+    });
 }
 
 // The project file is read off the UI thread; the open windows join the project once it is open.

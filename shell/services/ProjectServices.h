@@ -61,8 +61,9 @@ class IProjectView {
   public:
     virtual ~IProjectView() = default;
 
-    // Asks for a file name and creates an empty project; false when cancelled or not created.
-    virtual bool NewProject() = 0;
+    // Asks for a file name and creates an empty project, its file written off the UI thread; created runs
+    // once the project is open. False when cancelled.
+    virtual bool NewProject(std::function<void()> created) = 0;
     // Asks for a project file and opens it, read in the background; opened runs once the project is open.
     virtual bool OnOpenProject(std::function<void()> opened) = 0;
     // Opens the project file; false when it is refused at once. Opened runs once the project is open: at

@@ -53,8 +53,9 @@ class SourceControlProjectTest : public GitRepositoryFixture {
         const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
             return FileDialogResult{true, {project_}, 0};
         });
-        ASSERT_TRUE(view_->NewProject());
+        ASSERT_TRUE(view_->NewProject({}));
         SetFileDialogResponder(previous);
+        ASSERT_TRUE(AllWritesEnded());
         ASSERT_EQ(view_->AddFiles({File("page.htm"), File("with blank.txt"), File("-leading.txt")}, nullptr),
                   3);
     }
