@@ -71,7 +71,8 @@ class CProjectView : public CCheckTreeCtrl,
     bool SaveProjectFile() override;
     bool NewProject(std::function<void()> created) override;
     bool OnOpenProject(std::function<void()> opened) override;
-    bool CloseProject(bool save, bool closeFiles) override;
+    void CloseProject(bool closeFiles, std::function<void()> closed) override;
+    bool CanDropChanges() override;
     // Reads the project file again off the UI thread; the project shown stays until it is read.
     bool ReloadProject() override;
     bool IsReadingProject() const { return projectRead_.IsRunning(); }
@@ -80,7 +81,7 @@ class CProjectView : public CCheckTreeCtrl,
     void RefreshFileAttributes() override;
     bool IsDigestingFile() const;
     // The project holds a change of the user's that is not written yet.
-    bool IsModified() const { return modified_; }
+    bool IsModified() const override { return modified_; }
     // Tells the user that the project file could not be written, naming it.
     void ReportSaveFailure();
     bool RememberFileStatus() override;
@@ -274,11 +275,18 @@ class CProjectView : public CCheckTreeCtrl,
     static void ReadProject(const QString& path, ProjectRead& read, const CStopFlag* stop);
     // Reads the file off the UI thread; a reload closes the project shown once it is read.
     void StartReadingProject(const QString& path, bool reload, std::function<void()> opened = {});
-    // Opens the project read, in place of the one open; false, with the user told, for a file that is no
-    // project (the open project then stays).
     // Whether read holds a project file; reports why not.
     bool ReadsAsProject(const ProjectRead& read);
-    bool InstallProject(const QString& path, const ProjectRead& read);
+    // Opens the project read in place of the one open, once that has closed; false, with the user told, for a
+    // file that is no project (the open project then stays). Opened runs once the project is open.
+    bool OpenProjectRead(const QString& path, std::shared_ptr<const ProjectRead> read,
+                         std::function<void()> opened);
+    // Shows the project read; its messages leave the event loop running, and the pane may go meanwhile.
+    void InstallProject(const QString& path, const ProjectRead& read);
+    // Closes the project without writing it.
+    void DropProject(bool closeFiles);
+    // Runs next once the pane's writes are through, one that waits for a digest of the file included.
+    void AfterProjectWrites(std::function<void()> next);
     // Adds the folders and files read under the parent, in file order.
     void AddProjectNodes(const std::vector<ProjectNode>& nodes, QTreeWidgetItem* parent);
     // The folders and files under the item as the file holds them.

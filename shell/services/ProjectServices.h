@@ -70,7 +70,15 @@ class IProjectView {
     // once, or once a file read off the UI thread has turned out to be a project.
     virtual bool OpenProjectFile(const QString& path, std::function<void()> opened = {},
                                  OpenRead read = OpenRead::kWhole) = 0;
-    virtual bool CloseProject(bool save, bool closeFiles) = 0;
+    // Closes the project once its last change is written. When that write fails the user is told and asked
+    // whether to close anyway, losing the changes: kept (the default), the project stays open and closed
+    // never runs.
+    virtual void CloseProject(bool closeFiles, std::function<void()> closed) = 0;
+    // Whether the project may go as it stands: it holds no change its file lacks, or the user, told that the
+    // changes will be lost, lets them go.
+    virtual bool CanDropChanges() = 0;
+    // The project holds a change of the user's that its file lacks.
+    virtual bool IsModified() const = 0;
     virtual void OnNewFolder() = 0;
     virtual void OnAddFiles() = 0;
     // Adds a file of an open window; unless automatic the user is asked first.

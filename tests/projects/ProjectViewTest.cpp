@@ -352,20 +352,28 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
         EXPECT_TRUE(answers_.texts[0].contains(site_));
         EXPECT_TRUE(answers_.texts[0].contains("writing the file failed"));
         answers_.texts.clear();
+        // Closing writes the change again; when that fails too, No keeps the project open with it.
+        int closed = 0;
         {
+            MessageAnswers keep(IDNO);
             FullDisk full;
-            view.CloseProject(true, false);
+            view.CloseProject(false, [&] { ++closed; });
             ASSERT_TRUE(AllWritesEnded());
+            ASSERT_EQ(keep.texts.size(), 2) << keep.texts.join('\n').toStdString();
+            EXPECT_TRUE(keep.texts[0].contains("writing the file failed"));
+            EXPECT_TRUE(keep.texts[1].contains("closing the project loses them"));
         }
-        EXPECT_EQ(answers_.texts.size(), 1);
-        ASSERT_TRUE(view.OpenProjectFile(site_));
-        view.ClearSelection();
-        view.OnNewFolder();
-        view.CancelRename();
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(view.ProjectTitle(), "site");
+        EXPECT_TRUE(view.IsModified());
+        // Once the disk takes it again, the change is written and the project closes.
+        view.CloseProject(false, [&] { ++closed; });
+        ASSERT_TRUE(AllWritesEnded());
+        EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(view.ProjectTitle().isEmpty());
     }
-    ASSERT_TRUE(AllWritesEnded());
-    // Once the disk takes it again, the change is written.
     EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+    EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('\n').toStdString();
 }
 
 // Another program rewrites the project file with other bytes of the same size and gives it back its time. A
