@@ -187,6 +187,9 @@ class CProjectView : public CCheckTreeCtrl,
     int ConnectToSourceControl(QString& provider, QString& user, QString& projectName, QString& auxPath,
                                QString& working);
     int RemoveSourceControlProperties(bool save);
+    // Takes back the binding of the last ConnectToSourceControl when its file did not take it: the project
+    // goes back to the properties it had, unwritten only when it was, and its marks follow.
+    void DropUnwrittenBinding();
     void RefreshItemStatus(const QString& path);
     void RefreshAllItemStatus();
     void OnCheckToggled(QTreeWidgetItem* item);
@@ -238,6 +241,13 @@ class CProjectView : public CCheckTreeCtrl,
     // Reconnects a bound project after it was opened.
     void ReconnectSourceControl();
     void OfferNewProjectToSourceControl();
+    // The properties and the unwritten state before the last ConnectToSourceControl.
+    struct BindingBefore {
+        std::vector<CProjectProperty> properties;
+        bool modified = false;
+        uint64_t changes = 0;
+    };
+    std::optional<BindingBefore> bindingBefore_;
     // A controlled project file not checked out: asks to check it out; true when it is now writable.
     bool OffersProjectCheckOut() const;
     bool CheckOutProjectFile();
