@@ -127,11 +127,9 @@ bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> op
         return false;
     }
     ProjectWaitCursor wait;
-    ProjectRead read;
-    ReadProject(path, read, nullptr);
-    if (!InstallProject(path, read)) return false;
-    if (opened) opened();
-    return true;
+    auto read = std::make_shared<ProjectRead>();
+    ReadProject(path, *read, nullptr);
+    return OpenProjectRead(path, std::move(read), std::move(opened));
 }
 
 bool CProjectView::ReloadProject() {
@@ -145,13 +143,28 @@ void CProjectView::StartReadingProject(const QString& path, bool reload, std::fu
     auto read = std::make_shared<ProjectRead>();
     projectRead_.Start([path, read](CStopFlag& stop) { ReadProject(path, *read, &stop); },
                        [this, path, read, reload, opened = std::move(opened)] {
-                           // A reload that cannot be read, or reads no project, leaves the project as it is.
+                           // A reload that cannot be read, or reads no project, leaves the project as it is;
+                           // the user let its unwritten changes go when asked about the reload.
                            if (reload && !ReadsAsProject(*read)) return;
-                           if (reload) CloseProject(false, false);
-                           const QPointer<CProjectView> view(this);
-                           // The messages of the opening leave the event loop running: the pane may go.
-                           if (InstallProject(path, *read) && view != nullptr && opened) opened();
+                           if (reload) DropProject(false);
+                           OpenProjectRead(path, read, opened);
                        });
+}
+
+bool CProjectView::OpenProjectRead(const QString& path, std::shared_ptr<const ProjectRead> read,
+                                   std::function<void()> opened) {
+    if (!ReadsAsProject(*read)) return false;
+    const auto install = [view = QPointer<CProjectView>(this), path, read, opened = std::move(opened)] {
+        // The messages of the opening leave the event loop running: the pane may go.
+        if (view == nullptr) return;
+        view->InstallProject(path, *read);
+        if (view != nullptr && opened) opened();
+    };
+    if (projectTitle_.isEmpty())
+        install();
+    else
+        CloseProject(true, install);
+    return true;
 }
 
 bool CProjectView::ReadsAsProject(const ProjectRead& read) {
@@ -166,10 +179,8 @@ bool CProjectView::ReadsAsProject(const ProjectRead& read) {
     return true;
 }
 
-bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
-    if (!ReadsAsProject(read)) return false;
+void CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
     const ProjectFileContents contents = ReadProjectFile(read.bytes);
-    if (!projectTitle_.isEmpty()) CloseProject(true, true);
     SetProjectFromPath(path);
     formatVersion_ = contents.formatVersion;
     lineEnd_ = contents.lineEnd;
@@ -189,9 +200,8 @@ bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) 
     modified_ = false;
     RememberFileStatus(read.content);
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
-    if (damaged_ && !NoticeFor(this, IDS_DAMAGED_PROJECT, MB_ICONWARNING, {path})) return true;
+    if (damaged_ && !NoticeFor(this, IDS_DAMAGED_PROJECT, MB_ICONWARNING, {path})) return;
     ReconnectSourceControl();
-    return true;
 }
 
 void CProjectView::SetProjectFromPath(const QString& path) {
@@ -301,7 +311,7 @@ void CProjectView::ReportSaveFailure() {
         NoticeFor(this, AppFileIds::IDS_SAVE_WRITE_FAILED, MB_ICONSTOP, {projectPath_});
 }
 
-bool CProjectView::NewProject() {
+bool CProjectView::NewProject(std::function<void()> created) {
     const QString extension = LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
     FileDialogRequest request;
     request.open = false;
@@ -313,21 +323,50 @@ bool CProjectView::NewProject() {
     const FileDialogResult chosen = RunFileDialog(request, this);
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     const QString path = chosen.paths.first();
-    if (!projectTitle_.isEmpty()) CloseProject(true, true);
-    const QByteArray header = ProjectHeaderBytes("\r\n") + '\0';
-    if (!WriteProjectText(path, header)) {
-        NoticeFor(this, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP, {QFileInfo(path).fileName()});
-        return false;
+    if (projectTitle_.isEmpty()) {
+        StartNewProjectWrite(path, std::move(created));
+        return true;
     }
+    CloseProject(true, [view = QPointer<CProjectView>(this), path, created = std::move(created)] {
+        if (view != nullptr) view->StartNewProjectWrite(path, created);
+    });
+    return true;
+}
+
+void CProjectView::StartNewProjectWrite(const QString& path, std::function<void()> created) {
+    auto written = std::make_shared<CFileContent>();
+    FileWrites().Start(
+        [path, written] {
+            const QByteArray header = ProjectHeaderBytes("\r\n") + '\0';
+            if (!WriteProjectText(path, header)) return false;
+            *written = CFileContent::Written(path, header);
+            return true;
+        },
+        [view = QPointer<CProjectView>(this), path, written, created = std::move(created)](bool stored) {
+            if (!stored) {
+                NoticeFor(view, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP,
+                          {QFileInfo(path).fileName()});
+                return;
+            }
+            if (view == nullptr || !view->projectTitle_.isEmpty()) return;
+            view->TakeNewProject(path, *written);
+            // The questions that follow wait for the write's end.
+            view->AfterWrites([view, created] {
+                if (view == nullptr) return;
+                view->OfferNewProjectToSourceControl();
+                if (view != nullptr && created) created();
+            });
+        });
+}
+
+void CProjectView::TakeNewProject(const QString& path, const CFileContent& written) {
     SaveLastDirectory(path);
     ++newProjectNumber_;
     formatVersion_ = kProjectFormatVersion;
     lineEnd_ = "\r\n";
     endsWithNul_ = true;
     SetProjectFromPath(path);
-    RememberFileStatus(CFileContent::Written(path, header));
-    OfferNewProjectToSourceControl();
-    return true;
+    RememberFileStatus(written);
 }
 
 bool CProjectView::OnOpenProject(std::function<void()> opened) {
@@ -343,9 +382,51 @@ bool CProjectView::OnOpenProject(std::function<void()> opened) {
     return OpenProjectFile(chosen.paths.first(), std::move(opened), OpenRead::kInBackground);
 }
 
-bool CProjectView::CloseProject(bool save, bool closeFiles) {
+void CProjectView::CloseProject(bool closeFiles, std::function<void()> closed) {
+    if (projectTitle_.isEmpty()) {
+        DropProject(closeFiles);
+        if (closed) closed();
+        return;
+    }
+    if (!SaveProjectFile()) ReportSaveFailure();
+    AfterProjectWrites(
+        [view = QPointer<CProjectView>(this), path = projectPath_, closeFiles, closed = std::move(closed)] {
+            if (view == nullptr) return;
+            // Another project opened meanwhile is written and closed the same way.
+            if (!view->projectTitle_.isEmpty() && view->projectPath_ != path) {
+                view->CloseProject(closeFiles, closed);
+                return;
+            }
+            if (!view->CanDropChanges() || view == nullptr) return;
+            view->DropProject(closeFiles);
+            if (closed) closed();
+        });
+}
+
+void CProjectView::AfterProjectWrites(std::function<void()> next) {
+    AfterWrites([view = QPointer<CProjectView>(this), next = std::move(next)]() mutable {
+        if (view == nullptr) return;
+        if (view->IsWriting()) {
+            view->AfterProjectWrites(std::move(next));
+        } else if (view->IsDigestingFile()) {
+            // A write over a file changed on disk may wait for the digest: it starts once that is in.
+            view->watch_.AwaitDigest(view->projectPath_, [view, next] {
+                if (view != nullptr) view->AfterProjectWrites(next);
+            });
+        } else {
+            next();
+        }
+    });
+}
+
+bool CProjectView::CanDropChanges() {
+    if (projectTitle_.isEmpty() || !modified_) return true;
+    return AskFor(this, IDS_CLOSE_LOSES_CHANGES, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {projectPath_}) ==
+           IDYES;
+}
+
+void CProjectView::DropProject(bool closeFiles) {
     projectTitle_.clear();
-    if (save && !SaveProjectFile()) ReportSaveFailure();
     ClearBarOfPages();
     if (closeFiles) CloseOpenFiles();
     CancelRename();
@@ -358,7 +439,6 @@ bool CProjectView::CloseProject(bool save, bool closeFiles) {
     loadingPath_.clear();
     damaged_ = false;
     modified_ = false;
-    return true;
 }
 
 // Asked once, before the first window; the frames close one by one, each asking to save its file.

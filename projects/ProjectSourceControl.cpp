@@ -114,6 +114,8 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     if (code == scc::kCancelled) return -1;
     if (code < 0) return 0;
     commands->OpenSourceControlProject(provider, projectPath_, user, projectName, auxPath, true, true, true);
+    bindingBefore_ = BindingBefore{{}, modified_, changes_};
+    for (const auto& property : properties_.Properties()) bindingBefore_->properties.push_back(*property);
     if (!provider.isEmpty()) properties_.Add(std::make_unique<CProjectProperty>(kProviderProperty, provider));
     properties_.Add(std::make_unique<CProjectProperty>(kProjectNameProperty, projectName));
     properties_.Add(std::make_unique<CProjectProperty>(kLocalPathProperty, auxPath));
@@ -122,6 +124,17 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     if (SaveProjectFile()) return 1;
     RemoveSourceControlProperties(false);
     return 0;
+}
+
+void CProjectView::DropUnwrittenBinding() {
+    if (!bindingBefore_) return;
+    properties_.RemoveAll();
+    for (const CProjectProperty& property : bindingBefore_->properties)
+        properties_.Add(std::make_unique<CProjectProperty>(property));
+    // A change made since stays to be written.
+    if (changes_ == bindingBefore_->changes + 1) modified_ = bindingBefore_->modified;
+    bindingBefore_.reset();
+    RefreshItemStatus(projectPath_);
 }
 
 void CProjectView::ReconnectSourceControl() {

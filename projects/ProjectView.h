@@ -69,9 +69,10 @@ class CProjectView : public CCheckTreeCtrl,
                          OpenRead read = OpenRead::kWhole) override;
     // Writes a change off the UI thread; a failure is told once the write is through.
     bool SaveProjectFile() override;
-    bool NewProject() override;
+    bool NewProject(std::function<void()> created) override;
     bool OnOpenProject(std::function<void()> opened) override;
-    bool CloseProject(bool save, bool closeFiles) override;
+    void CloseProject(bool closeFiles, std::function<void()> closed) override;
+    bool CanDropChanges() override;
     // Reads the project file again off the UI thread; the project shown stays until it is read.
     bool ReloadProject() override;
     bool IsReadingProject() const { return projectRead_.IsRunning(); }
@@ -80,7 +81,7 @@ class CProjectView : public CCheckTreeCtrl,
     void RefreshFileAttributes() override;
     bool IsDigestingFile() const;
     // The project holds a change of the user's that is not written yet.
-    bool IsModified() const { return modified_; }
+    bool IsModified() const override { return modified_; }
     // Tells the user that the project file could not be written, naming it.
     void ReportSaveFailure();
     bool RememberFileStatus() override;
@@ -186,6 +187,9 @@ class CProjectView : public CCheckTreeCtrl,
     int ConnectToSourceControl(QString& provider, QString& user, QString& projectName, QString& auxPath,
                                QString& working);
     int RemoveSourceControlProperties(bool save);
+    // Takes back the binding of the last ConnectToSourceControl when its file did not take it: the project
+    // goes back to the properties it had, unwritten only when it was, and its marks follow.
+    void DropUnwrittenBinding();
     void RefreshItemStatus(const QString& path);
     void RefreshAllItemStatus();
     void OnCheckToggled(QTreeWidgetItem* item);
@@ -237,6 +241,13 @@ class CProjectView : public CCheckTreeCtrl,
     // Reconnects a bound project after it was opened.
     void ReconnectSourceControl();
     void OfferNewProjectToSourceControl();
+    // The properties and the unwritten state before the last ConnectToSourceControl.
+    struct BindingBefore {
+        std::vector<CProjectProperty> properties;
+        bool modified = false;
+        uint64_t changes = 0;
+    };
+    std::optional<BindingBefore> bindingBefore_;
     // A controlled project file not checked out: asks to check it out; true when it is now writable.
     bool OffersProjectCheckOut() const;
     bool CheckOutProjectFile();
@@ -274,11 +285,18 @@ class CProjectView : public CCheckTreeCtrl,
     static void ReadProject(const QString& path, ProjectRead& read, const CStopFlag* stop);
     // Reads the file off the UI thread; a reload closes the project shown once it is read.
     void StartReadingProject(const QString& path, bool reload, std::function<void()> opened = {});
-    // Opens the project read, in place of the one open; false, with the user told, for a file that is no
-    // project (the open project then stays).
     // Whether read holds a project file; reports why not.
     bool ReadsAsProject(const ProjectRead& read);
-    bool InstallProject(const QString& path, const ProjectRead& read);
+    // Opens the project read in place of the one open, once that has closed; false, with the user told, for a
+    // file that is no project (the open project then stays). Opened runs once the project is open.
+    bool OpenProjectRead(const QString& path, std::shared_ptr<const ProjectRead> read,
+                         std::function<void()> opened);
+    // Shows the project read; its messages leave the event loop running, and the pane may go meanwhile.
+    void InstallProject(const QString& path, const ProjectRead& read);
+    // Closes the project without writing it.
+    void DropProject(bool closeFiles);
+    // Runs next once the pane's writes are through, one that waits for a digest of the file included.
+    void AfterProjectWrites(std::function<void()> next);
     // Adds the folders and files read under the parent, in file order.
     void AddProjectNodes(const std::vector<ProjectNode>& nodes, QTreeWidgetItem* parent);
     // The folders and files under the item as the file holds them.
@@ -286,6 +304,10 @@ class CProjectView : public CCheckTreeCtrl,
     // Read from the project file, the item goes after the others (inFileOrder); added, in its sorted place.
     void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder = false);
     static bool WriteProjectText(const QString& path, const QByteArray& bytes);
+    // Writes a new project's file behind the pane's writes under way; the project opens once it is in place,
+    // unless another was opened meanwhile. A failure is told and opens nothing.
+    void StartNewProjectWrite(const QString& path, std::function<void()> created);
+    void TakeNewProject(const QString& path, const CFileContent& written);
     // Writes a change the user made at once; when that fails the user is told, naming the file, and the
     // project stays modified.
     bool StoreChange();

@@ -427,6 +427,8 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     std::vector<int32_t> workingWords;
     IApplicationServices* application = GetApplicationServices();
     bool bindsProject = false;
+    // The binding is written now: the provider takes nothing of a project whose file did not take it.
+    bool writesBinding = false;
     QStringList walk = files;
     for (int i = 0; i < walk.size(); ++i) {
         const QString file = walk[i];  // the walk grows while it runs
@@ -469,13 +471,14 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                 if (!view->SaveProjectFile() || (view->IsModified() && !view->IsWriting())) {
                     view->ReportSaveFailure();
                     CloseSourceControlProject();
-                    DropProjectBinding(*view);
+                    view->DropUnwrittenBinding();
                     return 0;
                 }
+                writesBinding = true;
                 keep = false;
             } else {
                 // A project just bound goes in whole, in the same add: its files with it.
-                bindsProject = true;
+                bindsProject = writesBinding = true;
                 ChooseWholeProject(*view, walk, flags);
             }
         }
@@ -488,8 +491,14 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     }
     workingFlags.push_back(0);
     // The provider takes the project file once the binding is in it.
-    auto add = [this, view = QPointer<CProjectView>(view), working, workingFlags, workingWords, prompt, bindsProject,
-                files, reload]() mutable {
+    auto add = [this, view = QPointer<CProjectView>(view), working, workingFlags, workingWords, prompt,
+                bindsProject, writesBinding, files, reload]() mutable {
+        // A binding whose write failed goes, the user told: the project stays as its file holds it.
+        if (writesBinding && view && view->IsModified()) {
+            CloseSourceControlProject();
+            view->DropUnwrittenBinding();
+            return 0;
+        }
         QString comment;
         const int32_t code = working.isEmpty() ? 0
                                                : client_.Add(frame_, working, workingFlags.data(), !prompt,

@@ -258,6 +258,11 @@ bool CMainFrame::CanClose() {
             });
             return false;
         }
+        // A last write that failed keeps the program open, unless the user lets the changes go.
+        if (!project->CanDropChanges()) {
+            projectWrittenForClose_ = false;
+            return false;
+        }
     }
     projectWrittenForClose_ = false;
     SaveWindowLayout();

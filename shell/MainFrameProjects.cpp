@@ -6,6 +6,7 @@
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/View.h"
 #include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
@@ -49,8 +50,14 @@ void CMainFrame::RegisterProjectCommands() {
     OnCommand(ID_PROJECT_NEW, [this] { OnNewProject(); });
     OnCommand(ID_PROJECT_OPEN, [this] { OnOpenProject(); });
     OnCommand(ID_PROJECT_CLOSE, [this] {
-        if (IProjectView* project = ProjectTab()) project->CloseProject(true, true);
-        if (CWorkspaceWnd* workspace = Workspace()) workspace->RemoveProjectTab();
+        const auto removeTab = [frame = QPointer<CMainFrame>(this)] {
+            if (frame == nullptr) return;
+            if (CWorkspaceWnd* workspace = frame->Workspace()) workspace->RemoveProjectTab();
+        };
+        if (IProjectView* project = ProjectTab())
+            project->CloseProject(true, removeTab);
+        else
+            removeTab();
     });
     OnCommand(ID_PROJECT_NEW_FOLDER, [this] {
         if (IProjectView* project = ProjectTab()) project->OnNewFolder();
@@ -89,9 +96,13 @@ bool CMainFrame::RunProjectCommand(Command command) {
     return false;
 }
 
+// The open windows are offered to the project once its file is written.
 void CMainFrame::OnNewProject() {
-    if (RunProjectCommand([](IProjectView& project) { return project.NewProject(); }))
-        AddOpenDocumentsToProject();
+    RunProjectCommand([this](IProjectView& project) {
+        return project.NewProject([frame = QPointer<CMainFrame>(this)] {
+            if (frame != nullptr) frame->AddOpenDocumentsToProject();
+        });
+    });
 }
 
 // The project file is read off the UI thread; the open windows join the project once it is open.
@@ -183,8 +194,11 @@ void CMainFrame::CheckProjectForOutsideChanges() {
 void CMainFrame::OfferProjectReload() {
     const QString path = ProjectTab()->ProjectPath();
     const CFileContent::Stamp asked = CFileContent::StampOf(path);
-    const std::optional<int> answer =
-        AskFor(this, IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
+    QString question = LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(path).fileName());
+    const bool edited = ProjectTab()->IsModified();
+    if (edited) question += LoadResourceString(IDS_RELOAD_DISCARDS_PROJECT_CHANGES);
+    const std::optional<int> answer = AskFor(
+        this, question, edited ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 : MB_YESNO | MB_ICONQUESTION);
     if (!answer) return;  // the program closed while asked
     // The question's event loop may have closed the project.
     IProjectView* project = ProjectTab();

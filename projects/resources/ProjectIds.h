@@ -37,6 +37,8 @@ inline constexpr ResourceId IDS_PROPERTIES_WRITE_FAILED = 30184;
 inline constexpr ResourceId IDS_BAD_FOLDER_LABEL = 30185;
 // An item handed to the desktop's program that did not open.
 inline constexpr ResourceId IDS_DESKTOP_OPEN_FAILED = 30186;
+// Closing a project whose last changes could not be written.
+inline constexpr ResourceId IDS_CLOSE_LOSES_CHANGES = 30187;
 
 // Source control of the project and its files.
 inline constexpr ResourceId IDS_SCC_MENU_ADD = 12100;

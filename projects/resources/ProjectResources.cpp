@@ -55,6 +55,9 @@ const StringResource kStrings[] = {
     {IDS_PROPERTIES_WRITE_FAILED, "The properties edited in the Properties bar could not be written into %1."},
     {IDS_BAD_FOLDER_LABEL, "A folder name cannot hold a backslash or a line break."},
     {IDS_DESKTOP_OPEN_FAILED, "The desktop's program could not open %1. %2"},
+    {IDS_CLOSE_LOSES_CHANGES,
+     "The project's latest changes could not be written into %1: closing the project loses them.\n\nClose it "
+     "anyway? Answer No to keep the project open with its changes."},
 };
 
 }  // namespace

@@ -154,6 +154,7 @@ constexpr ResourceId IDS_TOO_MANY_FILES = 64112;
 constexpr ResourceId IDS_CHANGED_OUTSIDE = 32776;
 constexpr ResourceId IDS_SAVE_OVER_CHANGED = 32777;
 constexpr ResourceId IDS_RELOAD_DISCARDS_EDITS = 32791;
+constexpr ResourceId IDS_RELOAD_DISCARDS_PROJECT_CHANGES = 32792;
 constexpr ResourceId IDS_ADD_OPEN_FILES = 61366;
 constexpr ResourceId IDS_CHECK_OUT_QUESTION = 12203;
 constexpr ResourceId IDS_READ_ONLY_FILE = 12204;

@@ -73,6 +73,9 @@ const StringResource kStrings[] = {
     {IDS_RELOAD_DISCARDS_EDITS,
      "\n\nThe open windows of this file hold changes that are not saved: reloading discards them. Answer No "
      "to keep them."},
+    {IDS_RELOAD_DISCARDS_PROJECT_CHANGES,
+     "\n\nThe project holds changes its file could not take: reloading discards them. Answer No to keep "
+     "them."},
     {IDS_SAVE_OVER_CHANGED,
      "The file %1 has been changed outside the Vessa Editor since it was last opened or saved.\n\nDo you "
      "wish to save over it?"},

@@ -61,15 +61,24 @@ class IProjectView {
   public:
     virtual ~IProjectView() = default;
 
-    // Asks for a file name and creates an empty project; false when cancelled or not created.
-    virtual bool NewProject() = 0;
+    // Asks for a file name and creates an empty project, its file written off the UI thread; created runs
+    // once the project is open. False when cancelled.
+    virtual bool NewProject(std::function<void()> created) = 0;
     // Asks for a project file and opens it, read in the background; opened runs once the project is open.
     virtual bool OnOpenProject(std::function<void()> opened) = 0;
     // Opens the project file; false when it is refused at once. Opened runs once the project is open: at
     // once, or once a file read off the UI thread has turned out to be a project.
     virtual bool OpenProjectFile(const QString& path, std::function<void()> opened = {},
                                  OpenRead read = OpenRead::kWhole) = 0;
-    virtual bool CloseProject(bool save, bool closeFiles) = 0;
+    // Closes the project once its last change is written. When that write fails the user is told and asked
+    // whether to close anyway, losing the changes: kept (the default), the project stays open and closed
+    // never runs.
+    virtual void CloseProject(bool closeFiles, std::function<void()> closed) = 0;
+    // Whether the project may go as it stands: it holds no change its file lacks, or the user, told that the
+    // changes will be lost, lets them go.
+    virtual bool CanDropChanges() = 0;
+    // The project holds a change of the user's that its file lacks.
+    virtual bool IsModified() const = 0;
     virtual void OnNewFolder() = 0;
     virtual void OnAddFiles() = 0;
     // Adds a file of an open window; unless automatic the user is asked first.

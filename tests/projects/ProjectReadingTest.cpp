@@ -129,7 +129,7 @@ TEST_F(ProjectReadingTest, AnApplicationFilesPagesComeOnceItIsRead) {
 TEST_F(ProjectReadingTest, ClosingTheProjectWhileAFileIsReadEndsTheRead) {
     EXPECT_TRUE(PagesOf("shop.vaf").isEmpty());
     ASSERT_TRUE(view_->IsLoadingItemDocument());
-    view_->CloseProject(false, false);
+    view_->CloseProject(false, {});
     EXPECT_FALSE(view_->IsLoadingItemDocument());
     QCoreApplication::processEvents();
     EXPECT_TRUE(view_->Items().empty());
@@ -182,7 +182,7 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
     ASSERT_GE(writer, 0);
     frame_->OpenProject(site);
     ASSERT_TRUE(view_->IsReadingProject());
-    view_->CloseProject(false, false);
+    view_->CloseProject(false, {});
     EXPECT_FALSE(view_->IsReadingProject());
     close(writer);
     EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
@@ -258,7 +258,7 @@ TEST_F(ProjectProgramTest, AnItemOpensWithItsProgramOnceTheDesktopNamesItIfThePr
         QFile::remove(tool_.FilePath("answer"));
         view_->OpenItem(Item("notes.xyz")->treeItem);
         EXPECT_TRUE(desktopOpened_.isEmpty()) << "the pane does not wait for the desktop";
-        if (closeFirst) view_->CloseProject(false, false);
+        if (closeFirst) view_->CloseProject(false, {});
         Answer("viewer");
         ASSERT_TRUE(QueriesAnswered());
         EXPECT_EQ(desktopOpened_, closeFirst ? QStringList() : QStringList{folder_.filePath("notes.xyz")});

@@ -13,6 +13,7 @@
 #include "model/QueryDocument.h"
 #include "model/WatchedReadFile.h"
 #include "platform/CommandTarget.h"
+#include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/ModelText.h"
 #include "platform/resources/FrameworkIds.h"
@@ -54,6 +55,28 @@ ProjectDocumentProperties PropertiesOnDisk(const QString& path) {
         ReadApplicationFileWatched(file, document, [](uint32_t, uint32_t) { return true; });
     return ProjectDocumentProperties::Of(document);
 }
+
+// The message boxes shown, each with its buttons; every one is answered No.
+class AskedBoxes {
+  public:
+    AskedBoxes() {
+        previous_ = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+            asked.append(request);
+            return IDNO;
+        });
+    }
+    ~AskedBoxes() { SetMessageBoxResponder(previous_); }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked) texts << request.text;
+        return texts;
+    }
+
+    QList<MessageBoxRequest> asked;
+
+  private:
+    MessageBoxResponder previous_;
+};
 
 // One kind of file the program saves: how a change is made and its save started, a change the save under
 // way does not carry, what the file holds, whether the program takes it as unsaved, and what a failed write
@@ -113,6 +136,30 @@ class ProjectSavingInBackgroundTest : public ProjectInAppTest {
     void Reopen() {
         Restart();
         OpenFiles();
+    }
+
+    // Runs what starts a write, and lets that write fail as on a full disk.
+    void FailWrite(const std::function<void()>& start) {
+        HeldWrites held;
+        start();
+        ASSERT_TRUE(held.AwaitWrite());
+        FullDisk full;
+        held.Release();
+        ASSERT_TRUE(AllWritesEnded());
+    }
+    // A change to the project whose write failed: the project holds it unwritten.
+    void LeaveUnwrittenChange() {
+        MessageBoxRecorder told;
+        ASSERT_NO_FATAL_FAILURE(FailWrite([this] { Kinds()[1].saveChange("Unwritten"); }));
+        ASSERT_EQ(told.texts, QStringList{Kinds()[1].failure()});
+        ASSERT_TRUE(view_->IsModified());
+    }
+    bool HoldsUnwrittenChange() const {
+        if (view_ == nullptr || view_->ProjectPath() != folder_.filePath("site.vep") || !view_->IsModified())
+            return false;
+        for (const auto& item : view_->Items())
+            if (item->name == "Unwritten") return true;
+        return false;
     }
 
     // Typed at the start of the text, as the user would: the view asks and marks the window.
@@ -290,6 +337,91 @@ TEST_F(ProjectSavingInBackgroundTest, TheProgramsOwnWriteIsNotTakenForAChangeOnD
         EXPECT_FALSE(kind.modified());
         EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
     }
+}
+
+// Every route that closes the project writes its last change first. When that write fails the user is told
+// and asked whether to let the changes go, No by default: No keeps the project open with them.
+TEST_F(ProjectSavingInBackgroundTest, AProjectWhoseLastWriteFailsStaysOpenWithItsChanges) {
+    const QString site = folder_.filePath("site.vep");
+    const QString other = folder_.filePath("other.vep");
+    const QString made = folder_.filePath("made.vep");
+    const QByteArray original = BytesOf(site);
+    Write("other.vep", original);
+    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+        return FileDialogResult{true, {made}, 0};
+    });
+    const struct {
+        const char* name;
+        std::function<void()> close;
+        std::function<bool()> closed;
+    } routes[] = {
+        {"Close Project",
+         [this] { EXPECT_TRUE(frame_->OnCmdMsg(AppIds::ID_PROJECT_CLOSE, CommandPass::Run, nullptr)); },
+         [this] {
+             FlushDeletes();
+             return view_ == nullptr;
+         }},
+        {"opening another project", [&] { frame_->OpenProject(other); },
+         [&] { return view_ != nullptr && view_->ProjectPath() == other; }},
+        {"New Project",
+         [this] { EXPECT_TRUE(frame_->OnCmdMsg(AppIds::ID_PROJECT_NEW, CommandPass::Run, nullptr)); },
+         [&] { return view_ != nullptr && view_->ProjectPath() == made; }},
+        {"leaving the program", [this] { CloseFrame(); }, [this] { return !frame_->isVisible(); }},
+    };
+    for (const auto& route : routes) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(route.name) + (fails ? ", the write fails" : ", the write succeeds"));
+            Restart();
+            ASSERT_TRUE(AllWritesEnded());
+            Write("site.vep", original);
+            ASSERT_NO_FATAL_FAILURE(OpenFiles());
+            QFile::remove(made);
+            ASSERT_NO_FATAL_FAILURE(LeaveUnwrittenChange());
+            AskedBoxes boxes;
+            if (fails) {
+                ASSERT_NO_FATAL_FAILURE(FailWrite(route.close));
+            } else {
+                route.close();
+                ASSERT_TRUE(
+                    ProcessEventsUntil([&] { return view_ == nullptr || !view_->IsReadingProject(); }));
+                ASSERT_TRUE(AllWritesEnded());
+            }
+            if (!fails) {
+                EXPECT_TRUE(route.closed());
+                EXPECT_TRUE(BytesOf(site).contains("Unwritten"));
+                EXPECT_FALSE(boxes.Texts().contains(Kinds()[1].failure()));
+                continue;
+            }
+            EXPECT_FALSE(route.closed());
+            EXPECT_TRUE(HoldsUnwrittenChange());
+            EXPECT_TRUE(frame_->isVisible());
+            EXPECT_FALSE(BytesOf(site).contains("Unwritten"));
+            ASSERT_EQ(boxes.asked.size(), 2) << boxes.Texts().join('\n').toStdString();
+            EXPECT_EQ(boxes.asked[0].text, Kinds()[1].failure());
+            EXPECT_EQ(boxes.asked[1].text, LoadResourceString(ProjectIds::IDS_CLOSE_LOSES_CHANGES).arg(site));
+            EXPECT_EQ(boxes.asked[1].style & MB_DEFBUTTON_MASK, MB_DEFBUTTON2) << "Enter keeps the changes";
+        }
+    }
+    SetFileDialogResponder(previous);
+}
+
+// A reload offered over project changes its file could not take says that it discards them; No, the default,
+// keeps them.
+TEST_F(ProjectSavingInBackgroundTest, AReloadOverUnwrittenProjectChangesSaysSoAndNoKeepsThem) {
+    ASSERT_NO_FATAL_FAILURE(LeaveUnwrittenChange());
+    const QString site = folder_.filePath("site.vep");
+    Write("site.vep", BytesOf(site).replace("SOURCE=:shop.vaf",
+                                            "SOURCE=:shop.vaf\r\n#End Source File\r\n"
+                                            "#Begin Source File\r\nSOURCE=:page.htm"));
+    AskedBoxes boxes;
+    frame_->CheckForOutsideChanges(false);
+    ASSERT_TRUE(AllWritesEnded());
+    ASSERT_EQ(boxes.asked.size(), 1) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(
+        boxes.asked[0].text.endsWith(LoadResourceString(AppIds::IDS_RELOAD_DISCARDS_PROJECT_CHANGES)));
+    EXPECT_EQ(boxes.asked[0].style & MB_DEFBUTTON_MASK, MB_DEFBUTTON2) << "Enter keeps the changes";
+    EXPECT_FALSE(view_->IsReadingProject());
+    EXPECT_TRUE(HoldsUnwrittenChange());
 }
 
 }  // namespace

@@ -80,21 +80,50 @@ class ProjectViewTest : public ::testing::Test {
     MessageAnswers answers_;
 };
 
-TEST_F(ProjectViewTest, ANewProjectIsTheFourHeaderLinesAndANul) {
-    CProjectView view;
-    FileDialogRequest asked;
-    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
-        asked = request;
-        return FileDialogResult{true, {site_}, 0};
-    });
-    ASSERT_TRUE(view.NewProject());
-    SetFileDialogResponder(previous);
-    EXPECT_EQ(asked.fileName, "Project1.vep");
-    EXPECT_EQ(view.NewProjectCounter(), 2);
-    EXPECT_EQ(ReadBytes(site_), QByteArray("#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor "
-                                           "Generated File\r\n#Format Version 2.0\r\n\r\n") +
-                                    QByteArray(1, '\0'));
-    EXPECT_EQ(view.Root()->text(0), "site Project");
+// The new project's file is written off the UI thread: the project opens once it is in place, and a write
+// that fails is told and opens nothing.
+TEST_F(ProjectViewTest, ANewProjectIsTheFourHeaderLinesAndANulWrittenBeforeItOpens) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+        QFile::remove(site_);
+        MessageAnswers answers;
+        CProjectView view;
+        FileDialogRequest asked;
+        const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+            asked = request;
+            return FileDialogResult{true, {site_}, 0};
+        });
+        int created = 0;
+        HeldWrites held;
+        ASSERT_TRUE(view.NewProject([&] { ++created; }));
+        SetFileDialogResponder(previous);
+        ASSERT_TRUE(held.AwaitWrite());
+        EXPECT_TRUE(view.ProjectTitle().isEmpty()) << "open before its file is written";
+        {
+            std::optional<FullDisk> full;
+            if (fails) full.emplace();
+            held.Release();
+            ASSERT_TRUE(AllWritesEnded());
+        }
+        EXPECT_EQ(asked.fileName, "Project1.vep");
+        if (fails) {
+            ASSERT_EQ(answers.texts.size(), 1);
+            EXPECT_TRUE(answers.texts[0].contains("site.vep"));
+            EXPECT_FALSE(QFile::exists(site_));
+            EXPECT_TRUE(view.ProjectTitle().isEmpty());
+            EXPECT_EQ(view.NewProjectCounter(), 1);
+            EXPECT_EQ(created, 0);
+            continue;
+        }
+        EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join('\n').toStdString();
+        EXPECT_EQ(view.NewProjectCounter(), 2);
+        EXPECT_EQ(ReadBytes(site_),
+                  QByteArray("#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor "
+                             "Generated File\r\n#Format Version 2.0\r\n\r\n") +
+                      QByteArray(1, '\0'));
+        EXPECT_EQ(view.Root()->text(0), "site Project");
+        EXPECT_EQ(created, 1);
+    }
 }
 
 TEST_F(ProjectViewTest, AProjectReadsAndWritesBackByteForByte) {
@@ -323,20 +352,28 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
         EXPECT_TRUE(answers_.texts[0].contains(site_));
         EXPECT_TRUE(answers_.texts[0].contains("writing the file failed"));
         answers_.texts.clear();
+        // Closing writes the change again; when that fails too, No keeps the project open with it.
+        int closed = 0;
         {
+            MessageAnswers keep(IDNO);
             FullDisk full;
-            view.CloseProject(true, false);
+            view.CloseProject(false, [&] { ++closed; });
             ASSERT_TRUE(AllWritesEnded());
+            ASSERT_EQ(keep.texts.size(), 2) << keep.texts.join('\n').toStdString();
+            EXPECT_TRUE(keep.texts[0].contains("writing the file failed"));
+            EXPECT_TRUE(keep.texts[1].contains("closing the project loses them"));
         }
-        EXPECT_EQ(answers_.texts.size(), 1);
-        ASSERT_TRUE(view.OpenProjectFile(site_));
-        view.ClearSelection();
-        view.OnNewFolder();
-        view.CancelRename();
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(view.ProjectTitle(), "site");
+        EXPECT_TRUE(view.IsModified());
+        // Once the disk takes it again, the change is written and the project closes.
+        view.CloseProject(false, [&] { ++closed; });
+        ASSERT_TRUE(AllWritesEnded());
+        EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(view.ProjectTitle().isEmpty());
     }
-    ASSERT_TRUE(AllWritesEnded());
-    // Once the disk takes it again, the change is written.
     EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+    EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('\n').toStdString();
 }
 
 // Another program rewrites the project file with other bytes of the same size and gives it back its time. A

@@ -8,6 +8,7 @@
 #include "projects/ProjectView.h"
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
+#include "shell/HeldWrites.h"
 
 #include <dlfcn.h>
 #include <QMenu>
@@ -193,8 +194,9 @@ TEST_F(SourceControlClientTest, AnotherUsersCheckOutShowsTheLockAndIsNotOfferedF
     const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
         return FileDialogResult{true, {project}, 0};
     });
-    ASSERT_TRUE(view.NewProject());
+    ASSERT_TRUE(view.NewProject({}));
     SetFileDialogResponder(previous);
+    ASSERT_TRUE(AllWritesEnded());
     ASSERT_EQ(view.AddFiles({mine, theirs}, nullptr), 2);
     view.Root()->setExpanded(true);
     QString provider, user, name, aux, working;

@@ -2,6 +2,7 @@
 // files, the commands of the tree and the reconnect when it is opened again.
 
 #include "EventWaits.h"
+#include "FullDisk.h"
 #include "SourceControlTestSupport.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -53,8 +54,9 @@ class SourceControlProjectTest : public GitRepositoryFixture {
         const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
             return FileDialogResult{true, {project_}, 0};
         });
-        ASSERT_TRUE(view_->NewProject());
+        ASSERT_TRUE(view_->NewProject({}));
         SetFileDialogResponder(previous);
+        ASSERT_TRUE(AllWritesEnded());
         ASSERT_EQ(view_->AddFiles({File("page.htm"), File("with blank.txt"), File("-leading.txt")}, nullptr),
                   3);
     }
@@ -203,6 +205,33 @@ TEST_F(SourceControlProjectTest, AProjectFileTrackedButNotCheckedOutTakesTheBind
     EXPECT_FALSE(view_->IsModified());
     EXPECT_TRUE(client_.IsCheckedOutByUser(project_));
     EXPECT_EQ(QFile::permissions(project_) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+}
+
+// The binding of a reconnected project file is written off the UI thread: when that write fails, the user is
+// told and the binding goes, and the project stays as its file holds it, bound to nothing.
+TEST_F(SourceControlProjectTest, AReconnectedBindingWhoseWriteFailsIsDropped) {
+    Git(work_, {"add", "site.vep"});
+    Git(work_, {"commit", "-q", "-m", "project from elsewhere"});
+    const QByteArray stored = ReadFile(project_);
+    answers_.texts.clear();
+    Select({view_->Root()});
+    ComponentDialogAnswer decline([](QDialog& dialog) { dialog.reject(); });
+    {
+        HeldWrites held;
+        view_->RunSourceControlMenuCommand(4);
+        ASSERT_TRUE(held.AwaitWrite());
+        FullDisk full;
+        held.Release();
+        ASSERT_TRUE(AllWritesEnded());
+    }
+    ASSERT_EQ(answers_.texts.size(), 2) << Told().toStdString();
+    EXPECT_TRUE(answers_.texts[0].contains("reconnect"));
+    EXPECT_TRUE(answers_.texts[1].contains(project_));
+    EXPECT_EQ(ReadFile(project_), stored);
+    EXPECT_EQ(view_->Properties().GetValue("Scc_ProjName"), nullptr);
+    EXPECT_FALSE(view_->IsModified());
+    EXPECT_FALSE(client_.IsProjectOpen());
+    EXPECT_FALSE(view_->CheckBoxesShown());
 }
 
 // The reconnect copies the project file aside on the UI thread, between the provider's steps: a file beyond
