@@ -323,7 +323,7 @@ bool CActionsWindow::WriteTreeToDocument() {
 }
 
 std::optional<WrittenActions> CActionsWindow::ActionsForWriting() {
-    for (CActionItem* item : items_) item->StoreOpenWindows();
+    tree_.StoreOpenWindows();
     return tree_.CollectWrittenActions();
 }
 
