@@ -34,10 +34,39 @@ CActionItem::~CActionItem() {
 }
 
 void CActionItem::SetTreeNode(QTreeWidgetItem* node, CActionTreeCtrl* tree) {
-    if (IsPlaced()) tree_->NameIndex().Remove(this);
+    if (IsPlaced()) {
+        tree_->NameIndex().Remove(this);
+        tree_->NoteMayBeEdited(*this, false);
+    }
     treeNode_ = node;
     tree_ = tree;
-    if (IsPlaced()) tree_->NameIndex().Add(this);
+    if (IsPlaced()) {
+        tree_->NameIndex().Add(this);
+        tree_->NoteMayBeEdited(*this, mayBeEdited_);
+    }
+}
+
+void CActionItem::SetMayBeEdited(bool may) const {
+    // A placed item that may be edited is in its tree's set already.
+    if (may == mayBeEdited_) return;
+    mayBeEdited_ = may;
+    if (IsPlaced()) tree_->NoteMayBeEdited(*this, may);
+}
+
+void CActionItem::SetType(int32_t type) {
+    // The kind decides which container the action goes into.
+    if (type != type_) MayBeEdited();
+    type_ = type;
+}
+
+void CActionItem::SetEditorWindow(CActionWindow* window) {
+    editorWindow_ = window;
+    if (window != nullptr) MayBeEdited();
+}
+
+void CActionItem::SetHtmlWindow(QWidget* window) {
+    htmlWindow_ = window;
+    if (window != nullptr) MayBeEdited();
 }
 
 std::unique_ptr<CActionItem> CActionItem::Clone() const {
@@ -61,7 +90,7 @@ bool CActionItem::Rename(const QString& name) {
     if (specification_) {
         CText stored = specification_->Name();
         if (!CStringToText(name.left(kMaxSpecificationName), stored)) return false;
-        if (!stored.EqualCase(specification_->Name(), true)) mayBeEdited_ = true;
+        if (!stored.EqualCase(specification_->Name(), true)) MayBeEdited();
         specification_->SetName(stored);
     }
     if (IsPlaced()) tree_->NameIndex().Remove(this);
@@ -113,7 +142,7 @@ CText CActionItem::GetChildParentName() const {
 
 void CActionItem::NameContainers(int32_t& containerCounter) {
     const QString prefix = LoadResourceString(ActionIds::IDS_CONTAINER_PREFIX);
-    if (!containers_.empty()) mayBeEdited_ = true;
+    if (!containers_.empty()) MayBeEdited();
     for (const auto& container : containers_) {
         CText name;
         CStringToText(QString("%1_%2").arg(prefix).arg(++containerCounter), name, TextEncoding::Utf8);
@@ -122,7 +151,7 @@ void CActionItem::NameContainers(int32_t& containerCounter) {
 }
 
 void CActionItem::SetSpecification(TQuerySpecification* specification) {
-    mayBeEdited_ = true;
+    MayBeEdited();
     // Handing back the one it holds (after rewriting it in place) must not free it.
     if (specification != specification_.get()) specification_.reset(specification);
     UpdateAttributes();
@@ -142,7 +171,7 @@ void CActionItem::UpdateAttributes() {
 
 TQuerySpecification* CActionItem::GetContainer(int32_t index) const {
     if (index < 0 || index >= GetContainerCount()) return nullptr;
-    mayBeEdited_ = true;
+    MayBeEdited();
     return containers_[static_cast<size_t>(index)].get();
 }
 
@@ -153,11 +182,12 @@ const TQuerySpecification* CActionItem::Container(int32_t index) const {
 
 void CActionItem::AddContainer(TQuerySpecification* container) {
     if (container == nullptr || container == specification_.get()) return;
+    MayBeEdited();
     containers_.emplace_back(container);
 }
 
 void CActionItem::RemoveLastContainer() {
-    mayBeEdited_ = true;
+    MayBeEdited();
     if (!containers_.empty()) containers_.pop_back();
 }
 
@@ -191,7 +221,7 @@ const CActionItem::WrittenCopies& CActionItem::CopiesForWriting(const CText& par
     }
     written_.parentSerial = parentSerial;
     // An open window writes into the specification it was given whenever it stores itself.
-    mayBeEdited_ = editorWindow_ != nullptr || htmlWindow_ != nullptr;
+    SetMayBeEdited(editorWindow_ != nullptr || htmlWindow_ != nullptr);
     return written_;
 }
 
@@ -205,7 +235,7 @@ void CActionItem::AdoptReadCopies(WrittenAction action, std::vector<WrittenActio
         for (const WrittenAction& container : containers)
             if (container == nullptr || !container->ParentName().EqualCase(name, true)) return;
     written_ = {std::move(action), std::move(containers), NextCopiesSerial(), 0};
-    mayBeEdited_ = false;
+    SetMayBeEdited(false);
 }
 
 bool CActionItem::GetTypeName(QString& name) const {
@@ -228,7 +258,7 @@ QString CActionItem::GetComment() const {
 void CActionItem::SetExpanded(bool expanded) {
     expanded_ = expanded ? 1 : 0;
     if (!specification_ || specification_->GetExpandedFlag() == expanded_) return;
-    mayBeEdited_ = true;
+    MayBeEdited();
     specification_->SetExpandedFlag(static_cast<uint8_t>(expanded_));
 }
 

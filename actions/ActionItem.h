@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,7 +46,7 @@ class CActionItem : public IActionItem {
     int32_t GetType() const { return type_; }
     int32_t GetActionType() const override { return type_; }
     // For an editor that changes the action's kind along with its specification.
-    void SetType(int32_t type) { type_ = type; }
+    void SetType(int32_t type);
     QString GetName() const override { return name_; }
     const QString& GetPreviousName() const { return previousName_; }
     // False, with nothing changed, when the stored name's encoding cannot hold a character of the name.
@@ -70,7 +71,7 @@ class CActionItem : public IActionItem {
     // The specification to change: a save copies the action again after this, for the caller may change it.
     // A caller that keeps the pointer beyond its turn of the event loop must be one of the item's windows.
     TQuerySpecification* GetSpecification() const override {
-        mayBeEdited_ = true;
+        MayBeEdited();
         return specification_.get();
     }
     // The specification to read, which leaves the copy the last save wrote standing.
@@ -121,9 +122,9 @@ class CActionItem : public IActionItem {
 
     // The windows open on the action; the item only refers to them. The HTML window is its MDI frame.
     CActionWindow* GetEditorWindow() const { return editorWindow_; }
-    void SetEditorWindow(CActionWindow* window) { editorWindow_ = window; }
+    void SetEditorWindow(CActionWindow* window);
     QWidget* GetHtmlWindow() const { return htmlWindow_; }
-    void SetHtmlWindow(QWidget* window) { htmlWindow_ = window; }
+    void SetHtmlWindow(QWidget* window);
     // The open windows write their controls into the specification; the HTML window's answer when one
     // is open, else the editor's, else 0.
     int32_t StoreOpenWindows();
@@ -159,6 +160,17 @@ class CActionItem : public IActionItem {
     // containers' in order, when they are what a save would copy of the item as it was loaded from them.
     void AdoptReadCopies(WrittenAction action, std::vector<WrittenAction> containers);
     uint64_t WrittenSerial() const { return written_.serial; }
+    const WrittenCopies& LastWrittenCopies() const { return written_; }
+    // Where the tree's written list holds the copies, as its last walk over the tree found them: the action
+    // and then the first container from first, the other containers from rest (after the children's), each
+    // only when it is not null; the node's index among its siblings; and the walk, which no other shares.
+    struct WrittenPlace {
+        size_t first = 0;
+        size_t rest = 0;
+        int siblingIndex = 0;
+        uint64_t walk = 0;
+    };
+    WrittenPlace writtenPlace;
 
     // Null once the item is gone: for answers that come later.
     QPointer<QObject> Lifetime() { return &lifetime_; }
@@ -177,6 +189,10 @@ class CActionItem : public IActionItem {
     QString moveUndoPreviousSiblingName;
 
   private:
+    // The specification or a container may be changed from now on: the next save copies the item again.
+    void MayBeEdited() const { SetMayBeEdited(true); }
+    // Also tells the tree, which keeps the placed items a save copies again.
+    void SetMayBeEdited(bool may) const;
     // Whether the tree's name index holds the item: while it has a node in a tree.
     bool IsPlaced() const { return tree_ != nullptr && treeNode_ != nullptr; }
     const DataSourceRecord* StoredDataSource() const;

@@ -93,6 +93,13 @@ CActionTreeCtrl::CActionTreeCtrl(QWidget* parent)
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, false); });
+    // Every change of the tree's shape reaches the model: the next save walks the tree again.
+    const auto shapeChanged = [this] { writtenShapeKept_ = false; };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, shapeChanged);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, shapeChanged);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, shapeChanged);
+    connect(model(), &QAbstractItemModel::modelReset, this, shapeChanged);
     InstallCommandHooks();
 }
 
@@ -127,6 +134,8 @@ void CActionTreeCtrl::keyPressEvent(QKeyEvent* event) {
 }
 
 CActionTreeCtrl::~CActionTreeCtrl() {
+    // The model outlives this part of the tree and resets as the view goes.
+    disconnect(model(), nullptr, this, nullptr);
     // Items outlive the tree in their window's list: they must not reach back into it.
     for (CActionItem* item : nameIndex_.TakeAll()) item->SetTreeNode(nullptr, nullptr);
 }
@@ -288,9 +297,11 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedP
         specification->SetName(item->StoredName());
         item->SetContainersParentName();
         const int32_t type = item->GetType();
-        const CText* continued = type == action_type::kElseIf || type == action_type::kElse
-                                     ? SecondContainerNameOfPreviousSibling(node)
-                                     : nullptr;
+        const CText* continued =
+            type == action_type::kElseIf || type == action_type::kElse
+                ? SecondContainerNameOfPreviousSibling(
+                      node->parent(), node->parent() ? node->parent()->indexOfChild(node) : 0)
+                : nullptr;
         specification->SetParentName(continued != nullptr ? *continued : inheritedParent);
         out.push_back(CloneUnlinked(*specification));
     }
@@ -305,47 +316,159 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedP
 }
 
 std::optional<WrittenActions> CActionTreeCtrl::CollectWrittenActions() {
-    WrittenActions written;
-    if (actionItems_ != nullptr) written.reserve(static_cast<size_t>(actionItems_->size()) * 2 + 1);
-    if (rootNode_ != nullptr) CollectWritten(rootNode_, {CText(), 0}, written);
+    if (rootNode_ == nullptr) return std::nullopt;
+    if (!writtenShapeKept_ || !PatchWritten()) WalkWritten();
     // Below the root every action names the container it goes into; one that names none has no place.
-    const bool placed =
-        !written.empty() && std::all_of(written.begin() + 1, written.end(),
-                                        [](const auto& action) { return !action->ParentName().IsEmpty(); });
-    return placed ? std::optional(std::move(written)) : std::nullopt;
+    return !written_.empty() && writtenUnplaced_ == 0 ? std::optional(written_) : std::nullopt;
+}
+
+void CActionTreeCtrl::NoteMayBeEdited(const CActionItem& item, bool may) {
+    if (may)
+        mayBeEdited_.insert(&item);
+    else
+        mayBeEdited_.remove(&item);
+}
+
+void CActionTreeCtrl::StoreOpenWindows() {
+    // Storing may hand out specifications, which adds to the set.
+    std::vector<QTreeWidgetItem*> nodes;
+    for (const CActionItem* item : std::as_const(mayBeEdited_))
+        if (item->GetEditorWindow() != nullptr || item->GetHtmlWindow() != nullptr)
+            nodes.push_back(item->GetTreeNode());
+    for (QTreeWidgetItem* node : nodes) ItemOf(node)->StoreOpenWindows();
+}
+
+namespace {
+
+uint64_t NextWalk() {
+    static uint64_t walks = 0;
+    return ++walks;
+}
+
+// Whether the copies take the same entries of the written list.
+bool SameEntries(const CActionItem::WrittenCopies& a, const CActionItem::WrittenCopies& b) {
+    const auto present = [](const WrittenAction& copy) { return copy != nullptr; };
+    return present(a.action) == present(b.action) && a.containers.size() == b.containers.size() &&
+           std::equal(a.containers.begin(), a.containers.end(), b.containers.begin(),
+                      [&](const auto& x, const auto& y) { return present(x) == present(y); });
+}
+
+// Calls write(index, copy) for each copy that has an entry in the list at the place.
+template <class Write>
+void ForEachEntry(const CActionItem::WrittenCopies& copies, const CActionItem::WrittenPlace& place,
+                  Write write) {
+    size_t at = place.first;
+    if (copies.action != nullptr) write(at++, copies.action);
+    if (!copies.containers.empty() && copies.containers.front() != nullptr)
+        write(at, copies.containers.front());
+    at = place.rest;
+    for (size_t i = 1; i < copies.containers.size(); ++i)
+        if (copies.containers[i] != nullptr) write(at++, copies.containers[i]);
+}
+
+bool IsContinuation(const CActionItem& item) {
+    return item.Specification() != nullptr &&
+           (item.GetType() == action_type::kElseIf || item.GetType() == action_type::kElse);
+}
+
+const CText kNoContainer;
+
+}  // namespace
+
+void CActionTreeCtrl::WalkWritten() {
+    written_.clear();
+    if (actionItems_ != nullptr) written_.reserve(static_cast<size_t>(actionItems_->size()) * 2 + 1);
+    CollectWritten(rootNode_, 0, {kNoContainer, 0}, NextWalk());
+    writtenUnplaced_ =
+        written_.empty()
+            ? 0
+            : static_cast<size_t>(std::count_if(written_.begin() + 1, written_.end(), [](const auto& action) {
+                  return action->ParentName().IsEmpty();
+              }));
+    writtenShapeKept_ = true;
 }
 
 // The order and the parent names of CollectNode, from each item's written copies.
-void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited,
-                                     WrittenActions& out) {
+void CActionTreeCtrl::CollectWritten(QTreeWidgetItem* node, int index, const WrittenParent& inherited,
+                                     uint64_t walk) {
     CActionItem* item = ItemOf(node);
-    const int32_t type = item->GetType();
-    const CText* continued =
-        item->Specification() != nullptr && (type == action_type::kElseIf || type == action_type::kElse)
-            ? SecondContainerNameOfPreviousSibling(node)
-            : nullptr;
-    // A continued action goes into the second container of its previous sibling, whose copies came first.
-    const WrittenParent parent =
-        continued != nullptr
-            ? WrittenParent{*continued, ItemOf(node->parent()->child(node->parent()->indexOfChild(node) - 1))
-                                            ->WrittenSerial()}
-            : inherited;
+    const WrittenParent parent = ParentWrittenInto(node, index, inherited);
     const CActionItem::WrittenCopies& copies = item->CopiesForWriting(parent.name, parent.serial);
-    if (copies.action != nullptr) out.push_back(copies.action);
+    CActionItem::WrittenPlace& place = item->writtenPlace;
+    place = {written_.size(), 0, index, walk};
+    if (copies.action != nullptr) written_.push_back(copies.action);
     const WrittenParent childrenParent =
         item->GetContainerCount() > 0 ? WrittenParent{item->Container(0)->Name(), copies.serial} : inherited;
     if (!copies.containers.empty() && copies.containers.front() != nullptr)
-        out.push_back(copies.containers.front());
-    for (int i = 0; i < node->childCount(); ++i) CollectWritten(node->child(i), childrenParent, out);
+        written_.push_back(copies.containers.front());
+    for (int i = 0; i < node->childCount(); ++i) CollectWritten(node->child(i), i, childrenParent, walk);
+    place.rest = written_.size();
     for (size_t i = 1; i < copies.containers.size(); ++i)
-        if (copies.containers[i] != nullptr) out.push_back(copies.containers[i]);
+        if (copies.containers[i] != nullptr) written_.push_back(copies.containers[i]);
 }
 
-const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const {
-    QTreeWidgetItem* parent = node->parent();
-    if (parent == nullptr) return nullptr;
-    const int index = parent->indexOfChild(node);
-    if (index <= 0) return nullptr;
+CActionTreeCtrl::WrittenParent CActionTreeCtrl::ParentWrittenInto(const QTreeWidgetItem* node, int index,
+                                                                  const WrittenParent& inherited) const {
+    if (!IsContinuation(*ItemOf(node))) return inherited;
+    const CText* continued = SecondContainerNameOfPreviousSibling(node->parent(), index);
+    // A continued action goes into the second container of its previous sibling, whose copies came first.
+    return continued != nullptr
+               ? WrittenParent{*continued, ItemOf(node->parent()->child(index - 1))->WrittenSerial()}
+               : inherited;
+}
+
+CActionTreeCtrl::WrittenParent CActionTreeCtrl::InheritedParent(const QTreeWidgetItem* node) const {
+    for (const QTreeWidgetItem* above = node->parent(); above != nullptr; above = above->parent()) {
+        const CActionItem* item = ItemOf(above);
+        if (item->GetContainerCount() > 0) return {item->Container(0)->Name(), item->WrittenSerial()};
+    }
+    return {kNoContainer, 0};
+}
+
+bool CActionTreeCtrl::PatchWritten() {
+    // The root is no placed item: it is copied at every save, as the walk copies it.
+    std::vector<QTreeWidgetItem*> pending{rootNode_};
+    for (const CActionItem* item : std::as_const(mayBeEdited_)) pending.push_back(item->GetTreeNode());
+    const uint64_t walk = ItemOf(rootNode_)->writtenPlace.walk;
+    while (!pending.empty()) {
+        QTreeWidgetItem* node = pending.back();
+        pending.pop_back();
+        // A node the last walk did not reach has no entries to patch.
+        if (ItemOf(node)->writtenPlace.walk != walk || !RecopyInPlace(node, pending)) return false;
+    }
+    return true;
+}
+
+bool CActionTreeCtrl::RecopyInPlace(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& pending) {
+    CActionItem* item = ItemOf(node);
+    const CActionItem::WrittenCopies before = item->LastWrittenCopies();
+    const CActionItem::WrittenPlace& place = item->writtenPlace;
+    const WrittenParent parent = ParentWrittenInto(node, place.siblingIndex, InheritedParent(node));
+    const CActionItem::WrittenCopies& copies = item->CopiesForWriting(parent.name, parent.serial);
+    if (copies.serial == before.serial) return true;
+    if (!SameEntries(before, copies)) return false;
+    ForEachEntry(copies, place, [this](size_t at, const WrittenAction& copy) {
+        if (at > 0 && written_[at]->ParentName().IsEmpty()) --writtenUnplaced_;
+        if (at > 0 && copy->ParentName().IsEmpty()) ++writtenUnplaced_;
+        written_[at] = copy;
+    });
+    // The children go into the first container; an Else If or Else after it may continue the second.
+    const bool firstRenamed = !before.containers.empty() && (before.containers.front() == nullptr ||
+                                                             !before.containers.front()->Name().EqualCase(
+                                                                 item->Container(0)->Name(), true));
+    if (firstRenamed)
+        for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+    QTreeWidgetItem* parentNode = node->parent();
+    const int next = place.siblingIndex + 1;
+    if (parentNode != nullptr && next < parentNode->childCount() &&
+        IsContinuation(*ItemOf(parentNode->child(next))))
+        pending.push_back(parentNode->child(next));
+    return true;
+}
+
+const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(const QTreeWidgetItem* parent,
+                                                                   int index) const {
+    if (parent == nullptr || index <= 0) return nullptr;
     const CActionItem* previous = ItemOf(parent->child(index - 1));
     if ((previous->GetType() != action_type::kIf && previous->GetType() != action_type::kElseIf) ||
         previous->GetContainerCount() < 2) {

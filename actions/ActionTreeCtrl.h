@@ -68,8 +68,13 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // Clones of every specification in document order, with names and parent names of their places.
     std::vector<TQuerySpecification*> CollectSpecifications();
     // The same actions as a save writes them, each item's copy taken again only when it may have changed.
-    // None when an action names no parent.
+    // None when an action names no parent. While the tree keeps its shape the list of the last save is
+    // patched with the items that may have changed since, and what their copies change for others.
     std::optional<WrittenActions> CollectWrittenActions();
+    // A placed item says whether it may differ from the copies the last save wrote.
+    void NoteMayBeEdited(const CActionItem& item, bool may);
+    // The open windows of the placed items write their controls into their actions.
+    void StoreOpenWindows();
 
     QTreeWidgetItem* InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
                                       QTreeWidgetItem* insertAfter = nullptr);
@@ -276,14 +281,27 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     static QStringList ColumnTexts(const CActionItem* item);
     void CollectNode(QTreeWidgetItem* node, const CText& inheritedParent,
                      std::vector<TQuerySpecification*>& out);
-    // The name of the second container of an If or Else If just before the node; null when it has none.
-    const CText* SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
+    // The name of the second container of an If or Else If just before the node at index among its
+    // parent's children; null when it has none.
+    const CText* SecondContainerNameOfPreviousSibling(const QTreeWidgetItem* parent, int index) const;
     // The container the children of an item go into: its name, and the serial of its item's copies.
     struct WrittenParent {
         const CText& name;
         uint64_t serial;
     };
-    void CollectWritten(QTreeWidgetItem* node, const WrittenParent& inherited, WrittenActions& out);
+    // The container the node's action goes into: the inherited one, or the second container of the If or
+    // Else If before it that an Else If or Else continues.
+    WrittenParent ParentWrittenInto(const QTreeWidgetItem* node, int index,
+                                    const WrittenParent& inherited) const;
+    // The container the children of the node's nearest ancestor with containers go into.
+    WrittenParent InheritedParent(const QTreeWidgetItem* node) const;
+    // Walks the whole tree into the kept list, each item learning its place in it.
+    void WalkWritten();
+    void CollectWritten(QTreeWidgetItem* node, int index, const WrittenParent& inherited, uint64_t walk);
+    // Copies again the items that may have changed, and those that go into a container whose name changed
+    // with them, over their entries in the kept list; false when an item's copies need other entries.
+    bool PatchWritten();
+    bool RecopyInPlace(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& pending);
     bool IsEditable(WPARAM silent);
     // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
     // the encoding cannot hold one of them.
@@ -291,6 +309,13 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
 
     QTreeWidgetItem* rootNode_ = nullptr;
     ActionItemList* actionItems_ = nullptr;
+    // What the last save wrote, patched by the next one while no node was inserted, removed or moved since.
+    WrittenActions written_;
+    bool writtenShapeKept_ = false;
+    // The entries of written_ after the first that name no container.
+    size_t writtenUnplaced_ = 0;
+    // The placed items that may differ from their written copies, those with open windows among them.
+    QSet<const CActionItem*> mayBeEdited_;
     CActionTreeNameIndex nameIndex_;
     // Nodes under shown parents that wait to go in together, while a file's items are placed in slices.
     WaitingNodes placing_;

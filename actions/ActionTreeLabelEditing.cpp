@@ -149,8 +149,10 @@ bool CActionTreeLabelEditing::Apply(const QString& newName, bool forced) {
 void CActionTreeLabelEditing::RenameBranchDestinations(const QString& oldName, const CText& newName) {
     if (tree_.actionItems_ == nullptr) return;
     for (const CActionItem* item : *tree_.actionItems_) {
+        // Only a Branch's specification is handed out: the next save copies each one handed out again.
+        if (item->GetType() != action_type::kBranch) continue;
         auto* branch = dynamic_cast<TBranchSpecification*>(item->GetSpecification());
-        if (item->GetType() != action_type::kBranch || branch == nullptr) continue;
+        if (branch == nullptr) continue;
         if (TextToString(branch->DestinationAction()) == oldName) branch->DestinationAction() = newName;
     }
 }

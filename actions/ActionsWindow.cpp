@@ -323,7 +323,7 @@ bool CActionsWindow::WriteTreeToDocument() {
 }
 
 std::optional<WrittenActions> CActionsWindow::ActionsForWriting() {
-    for (CActionItem* item : items_) item->StoreOpenWindows();
+    tree_.StoreOpenWindows();
     return tree_.CollectWrittenActions();
 }
 
@@ -718,7 +718,14 @@ void CActionsWindow::RefreshAllTitles() {
 }
 
 void CActionsWindow::RefreshItems() {
-    RefreshAllTitles();
+    // The windows' titles leave out the file's modified mark: a title that changed only in the mark, as at
+    // every save and every first edit after one, changes none of them.
+    QString title = GetDocument() != nullptr ? GetDocument()->Title() : QString();
+    if (const qsizetype mark = title.indexOf(QStringLiteral(" *")); mark >= 0) title.truncate(mark);
+    if (title != titlesMadeFrom_) {
+        titlesMadeFrom_ = title;
+        RefreshAllTitles();
+    }
     tree_.viewport()->update();
 }
 

@@ -152,6 +152,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;
+    // The file's title, without its modified mark, that the titles of the items' windows were last made from.
+    std::optional<QString> titlesMadeFrom_;
     // While the file is read and the tree built, in the tree's place.
     CActionsReadingPage* readingPage_ = nullptr;
     std::unique_ptr<TreeLoad> sliceLoad_;

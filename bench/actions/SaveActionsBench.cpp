@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
 #include "bench/ActionFileMaker.h"
 #include "bench/BenchClock.h"
@@ -68,10 +69,19 @@ void BM_LongestUiStretchSavingBesideRawWrite(benchmark::State& state) {
     }
     document.SetPathName(QString::fromStdString(path), false);
     window.OnInitialUpdate();
+    // Each save follows an edit of one action in the middle of the file, as the user makes it; the first
+    // save after opening, untimed, learns the tree's shape.
+    const ActionItemList& items = window.GetActionItemList();
+    CActionItem* edited = items[items.size() / 2];
+    CText comment;
+    edited->Specification()->GetComment(comment);
+    SaveFromWindow(document);
     Save total;
     double raw = 0;
     bool rawFirst = true;
+    int edits = 0;
     for (auto _ : state) {
+        edited->GetSpecification()->SetComment(CText(++edits % 2 != 0 ? "Edited" : "Edited again"));
         if (rawFirst) raw += RawWriteSeconds(rawPath.c_str(), bytes.data(), bytes.size());
         const Save save = SaveFromWindow(document);
         if (!rawFirst) raw += RawWriteSeconds(rawPath.c_str(), bytes.data(), bytes.size());
@@ -79,7 +89,10 @@ void BM_LongestUiStretchSavingBesideRawWrite(benchmark::State& state) {
         total.longest += save.longest;
         total.whole += save.whole;
     }
-    if (FileBytes(path) != bytes) state.SkipWithError("the save changed the file's bytes");
+    if (FileBytes(path) == bytes) state.SkipWithError("the save left out the edit");
+    edited->GetSpecification()->SetComment(comment);
+    SaveFromWindow(document);
+    if (FileBytes(path) != bytes) state.SkipWithError("the edit taken back left other bytes changed");
     LongestPassUntil([&] { return !document.IsDigestingFile(); });
     document.RemoveView(&window);
     const double runs = double(state.iterations());

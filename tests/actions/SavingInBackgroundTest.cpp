@@ -4,16 +4,29 @@
 #include "shell/HeldWrites.h"
 
 #include "actions/ActionItem.h"
+#include "actions/ActionTypes.h"
 #include "actions/ActionsWindow.h"
+#include "actions/IfElseActionWindow.h"
+#include "app/ActionEditors.h"
+#include "editors/EditorChildFrames.h"
+#include "editors/EditorWindows.h"
+#include "editors/FindDialog.h"
+#include "editors/HTMLEditCtrl.h"
+#include "editors/HTMLView.h"
+#include "editors/ReplaceDialog.h"
 #include "model/ActionTree.h"
 #include "model/QuerySpecification.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/DialogControls.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <algorithm>
 #include <functional>
@@ -99,6 +112,190 @@ TEST_F(SavingInBackgroundTest, ASaveWritesTheEditedActionsAndTheOthersAsTheyWere
             EXPECT_TRUE(after[at]->IsEqual(*edited.Specification())) << "action " << at;
         }
         EXPECT_EQ(changed, 1);
+    }
+}
+
+// The program with the action editors and the HTML windows it installs, shop.vaf open in it.
+class SavingEditedInWindowsTest : public SavingInBackgroundTest {
+  protected:
+    void SetUp() override {
+        InstallActionEditors();
+        InstallEditorWindows();
+        SavingInBackgroundTest::SetUp();
+    }
+    void TearDown() override {
+        SavingInBackgroundTest::TearDown();
+        RemoveEditorWindows();
+        RemoveActionEditors();
+    }
+};
+
+// Whatever route an edit takes, the next save writes the file the window's whole model gives when every
+// action is copied afresh: byte for byte, with each action in its place and container.
+TEST_F(SavingEditedInWindowsTest, EverySaveWritesWhatTheWholeModelGives) {
+    CActionTreeCtrl& tree = window_->Tree();
+    QTreeWidgetItem* root = tree.RootNode();
+    ASSERT_GE(root->childCount(), 3);
+    const auto add = [&](int32_t type, const QString& name, QTreeWidgetItem* parent) {
+        CActionItem* item = tree.NewActionItem(type, name).release();
+        window_->GetActionItemList().append(item);
+        return tree.InsertActionItem(item, parent);
+    };
+    const auto item = [&](const char* name) { return CActionTreeCtrl::ItemOf(tree.FindNodeByName(name)); };
+    const auto select = [&](std::initializer_list<const char*> names) {
+        tree.ClearSelection();
+        for (const char* name : names) tree.FindNodeByName(name)->setSelected(true);
+    };
+    // Renames the containers of an action as a paste does, which the actions inside must follow.
+    const auto renameContainers = [&](const char* name) {
+        int32_t counter = tree.ContainerCounter() + 100;
+        item(name)->NameContainers(counter);
+        tree.RaiseContainerCounter(counter);
+    };
+    QTreeWidgetItem* box = add(action_type::kGroup, "Box", root);
+    add(action_type::kResults, "Inner", box);
+    add(action_type::kIf, "Check", root);
+    add(action_type::kElseIf, "Otherwise", root);
+    add(action_type::kElse, "Finally", root);
+    add(23, "Built", root);
+    // Renaming its destination changes the Branch too.
+    add(action_type::kBranch, "Jump", root);
+    dynamic_cast<TBranchSpecification&>(*item("Jump")->GetSpecification()).DestinationAction() =
+        CText("Finally");
+    const QString first = root->child(0)->text(0);
+    const QString second = root->child(1)->text(0);
+    const QString third = root->child(2)->text(0);
+    const auto moveBefore = [&](const QString& name) {
+        QTreeWidgetItem* target = tree.FindNodeByName(name);
+        tree.MoveDrop({tree.CellRect(target).left() + 4, tree.visualItemRect(target).top() + 2});
+    };
+    // Types over the page the HTML window shows, as the user does.
+    const auto type = [](CMDIChildHTMLWnd& html, const char* text) {
+        CHTMLEditCtrl& edit = html.ActiveTabView()->EditCtrl();
+        edit.selectAll();
+        edit.replaceSelectedText(text);
+    };
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    const struct {
+        const char* route;
+        std::function<void()> edit;
+    } routes[] = {
+        {"a property", [&] { item("Inner")->GetSpecification()->SetComment(CText("Edited comment")); }},
+        {"an HTML window's text",
+         [&] {
+             CActionItem* inner = item("Inner");
+             tree.SelectOnly(inner->GetTreeNode());
+             QueryDocument()->SetCurrentItem(inner);
+             QueryDocument()->OnResultsHtml();
+             auto* html = dynamic_cast<CMDIChildHTMLWnd*>(inner->GetHtmlWindow());
+             ASSERT_NE(html, nullptr);
+             type(*html, "<p>typed in the window</p>");
+         }},
+        {"the open HTML window again",
+         [&] {
+             auto* html = dynamic_cast<CMDIChildHTMLWnd*>(item("Inner")->GetHtmlWindow());
+             ASSERT_NE(html, nullptr);
+             type(*html, "<p>typed again</p>");
+         }},
+        {"rename",
+         [&] {
+             select({"Finally"});
+             ASSERT_TRUE(tree.RenameSelected("Renamed"));
+         }},
+        {"expand", [&] { tree.expandItem(box); }},
+        {"a group's container renamed", [&] { renameContainers("Box"); }},
+        {"the continued container renamed", [&] { renameContainers("Check"); }},
+        {"the continuing action renamed", [&] { renameContainers("Otherwise"); }},
+        {"the If made an Else If in its editor",
+         [&] {
+             window_->OpenAction(item("Check"));
+             auto* editor = dynamic_cast<CIfElseActionWindow*>(item("Check")->GetEditorWindow());
+             ASSERT_NE(editor, nullptr);
+             static_cast<QComboBox*>(FindControl(editor, CIfElseActionWindow::kKindList))
+                 ->setCurrentIndex(CIfElseActionWindow::kElseIfKind);
+         }},
+        {"the Else If made an Else in its editor",
+         [&] {
+             window_->OpenAction(item("Otherwise"));
+             auto* editor = dynamic_cast<CIfElseActionWindow*>(item("Otherwise")->GetEditorWindow());
+             ASSERT_NE(editor, nullptr);
+             static_cast<QComboBox*>(FindControl(editor, CIfElseActionWindow::kKindList))
+                 ->setCurrentIndex(CIfElseActionWindow::kElseKind);
+         }},
+        {"Replace All over the file",
+         [&] {
+             CReplaceDialog dialog;
+             dialog.SetSearchScope(nullptr, nullptr, QueryDocument());
+             dialog.OnInitDialog();
+             static_cast<QLineEdit*>(FindControl(&dialog, find_control::kFindText))->setText("typed again");
+             static_cast<QLineEdit*>(FindControl(&dialog, find_control::kReplaceText))->setText("replaced");
+             dialog.OnReplaceAll();
+             ASSERT_TRUE(ProcessEventsUntil([&dialog] { return !dialog.IsBusy(); }));
+         }},
+        {"insert", [&] { add(action_type::kResults, "Inserted", root); }},
+        {"delete",
+         [&] {
+             select({"Inserted"});
+             ASSERT_TRUE(tree.DeleteSelection());
+         }},
+        {"undo delete", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"cut",
+         [&] {
+             select({"Box"});
+             ASSERT_TRUE(tree.Cut());
+         }},
+        {"undo cut", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"copy and paste",
+         [&] {
+             select({"Box"});
+             tree.Copy();
+             select({"Built"});
+             ASSERT_TRUE(tree.Paste());
+         }},
+        {"undo paste", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"move",
+         [&] {
+             select({"Check"});
+             moveBefore(first);
+         }},
+        {"undo move", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"group",
+         [&] {
+             select({qPrintable(second), qPrintable(third)});
+             tree.Group();
+             tree.EndRename(1);
+         }},
+        {"undo group", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"ungroup",
+         [&] {
+             select({"Box"});
+             tree.Ungroup();
+         }},
+        {"undo ungroup", [&] { ASSERT_TRUE(tree.Undo()); }},
+        {"a builder's actions",
+         [&] {
+             ActionItemList built;
+             for (const char* name : {"Made", "AlsoMade"})
+                 built.append(tree.NewActionItem(8, name).release());
+             tree.FillBuilderGroup(&built, tree.FindNodeByName("Built"));
+         }},
+    };
+    const std::string reference = (Folder() + "/whole.vaf").toStdString();
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        // Each route starts from a save, so that only what it changes may be copied again.
+        QueryDocument()->SetModified(true);
+        Save();
+        const Bytes before = ReadFileBytes(path_);
+        r.edit();
+        QueryDocument()->SetModified(true);
+        Save();
+        EXPECT_FALSE(ReadFileBytes(path_) == before) << "the edit did not reach the file";
+        ASSERT_TRUE(window_->WriteTreeToDocument());
+        ASSERT_EQ(QueryDocument()->GetQueryDocument()->SaveApplicationFile(CText(reference.c_str()), false),
+                  0);
+        EXPECT_TRUE(ReadFileBytes(path_) == ReadFileBytes(reference));
     }
 }
 
