@@ -60,7 +60,9 @@ CFindDialog::CFindDialog(ResourceId dialogId, QWidget* parent) : QDialog(parent)
     CreateControls(dialogId == EditorIds::IDD_REPLACE);
 }
 
-CFindDialog::~CFindDialog() = default;
+CFindDialog::~CFindDialog() {
+    ReleaseProjectLists();
+}
 
 void CFindDialog::CreateControls(bool replace) {
     layout_ = new QGridLayout(this);
@@ -104,6 +106,12 @@ void CFindDialog::CreateControls(bool replace) {
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     fileWait_.setInterval(kFileWaitMs);
     connect(&fileWait_, &QTimer::timeout, this, [this] { CheckAwaitedFile(); });
+    listingSlice_.setSingleShot(true);
+    connect(&listingSlice_, &QTimer::timeout, this, [this] {
+        if (!ListProjectSlice()) return;
+        ShowBusy(false);
+        ResumeSearch();
+    });
     connect(findEdit_, &QLineEdit::textEdited, this, [this] { OnFindTextChanged(); });
     connect(windowRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kCurrentWindow); });
     connect(fileRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kFile); });

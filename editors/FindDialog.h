@@ -15,11 +15,13 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CActionItem;
@@ -35,7 +37,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
-struct ProjectFileItem;
 
 namespace find_control {
 inline constexpr int kFindNext = 1552;
@@ -85,13 +86,18 @@ class CFindDialog : public QDialog {
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
     // While work runs off the UI thread (Find in project looking through files no window shows, Replace All
-    // in a text), the search waits for the file it opened to be read, or Replace All goes on in steps; Find
-    // Next is Stop then.
-    bool IsBusy() const { return work_.IsRunning() || awaitingFile_ || replaceAllRunning_; }
+    // in a text), the project's files are listed a slice at a time, the search waits for the file it opened
+    // to be read, or Replace All goes on in steps, Find Next is Stop.
+    bool IsBusy() const {
+        return work_.IsRunning() || listingSlice_.isActive() || awaitingFile_ || replaceAllRunning_;
+    }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
     // A text window's text longer than this is searched off the UI thread: tests make it 0 to see every
     // search run there.
     void SetInlineSearchBytes(qsizetype bytes) { inlineSearchBytes_ = bytes; }
+    // Find in project lists this many of the project's files at a time between events: tests make it small
+    // to see a project listed over many slices.
+    void SetFilesListedPerSlice(size_t count) { filesListedPerSlice_ = count; }
     // Runs off the UI thread before the work searches or replaces a text: tests hold the work there.
     void SetWorkHook(std::function<void(const CStopFlag&)> hook) { workHook_ = std::move(hook); }
 
@@ -126,15 +132,27 @@ class CFindDialog : public QDialog {
     bool FindInFile();
     bool FindInDocumentProperties();
     bool FindInProject();
+    struct ProjectListing;
+    // Goes through the listed files from the search's place; false when none shows a match (yet).
+    bool FindInListedFiles(const ProjectListing& listing);
     bool SearchProjectFile(const ProjectFileItem& item);
-    // Whether the last scan looked for this find text through these files from where it began.
-    bool ScanCovers(const std::vector<ProjectFileItem>& items) const;
+    // Closes the window of the file searched through, unless modified, for the next file.
+    void LeaveProjectFile();
+    // Lists the project's files, a slice now and the others between events, then goes on with the search.
+    void StartProjectListing();
+    void BeginListing(const QString& projectPath);
+    // True once nothing more is to be listed.
+    bool ListProjectSlice();
+    // Whether the last scan looked for this find text through the listed files from where it began.
+    bool ScanCovers(const ProjectListing& listing) const;
     // Whether that scan found that the file at the search's place holds a match; none when no scan covers
     // the files or the place.
     std::optional<bool> ScannedHoldsMatch(bool scanCoversFiles) const;
-    void StartProjectScan(const std::vector<ProjectFileItem>& items);
+    void StartProjectScan(const ProjectListing& listing);
     void EndProjectScan(int32_t found);
     void ForgetProjectScan();
+    // Lets the lists of the project's files go; a large one is freed off the UI thread.
+    void ReleaseProjectLists();
     // Whether the window's file is still read off the UI thread.
     static bool IsStillReading(QWidget* window);
     // Runs then once the window's file is read: shown false when the window closed first (the file could
@@ -203,9 +221,33 @@ class CFindDialog : public QDialog {
     std::function<void(const CStopFlag&)> workHook_;
     // The work off the UI thread: a scan of the project's files or a Replace All in a text.
     CBackgroundWork work_;
-    // The files from scanFrom_ on, as the last scan took them; the first of them to hold a match is at
+    // The project's files as listed for the search's next step, a slice at a time between events: each step
+    // through them lists them again, as they may have changed since the last step.
+    struct ProjectListing {
+        std::shared_ptr<ProjectScanList> files;
+        // The index and window of each file a window shows, in order.
+        std::vector<std::pair<int32_t, QPointer<QWidget>>> views;
+        // Where the next slice begins, in the project that was open when the listing began.
+        size_t position = 0;
+        QString projectPath;
+        bool complete = false;
+        // Whether the files from the last scan's start on are still those it scanned.
+        bool matchesScan = true;
+
+        // The file at the index, with the window that shows it.
+        ProjectFileItem Item(int32_t index) const;
+        // The index of the first file after index that a window shows; their count when none does.
+        int32_t NextShown(int32_t index) const;
+    };
+    ProjectListing listing_;
+    QTimer listingSlice_;
+    // Few enough that listing a slice of a large project keeps the UI thread responsive.
+    size_t filesListedPerSlice_ = 1000;
+    // The file whose window the search goes through, from one step to the next.
+    ProjectFileItem projectFile_;
+    // The files as the last scan took them, from scanFrom_ on; the first of them to hold a match is at
     // scanMatch_ (their count when none does, -1 while the scan runs).
-    std::vector<std::string> scannedPaths_;
+    std::shared_ptr<const ProjectScanList> scanned_;
     ProjectScanPattern scannedPattern_;
     int32_t scanFrom_ = -1;
     int32_t scanMatch_ = -1;

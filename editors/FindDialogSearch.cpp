@@ -14,6 +14,7 @@
 #include "foundation/Text.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
+#include "platform/BackgroundWork.h"
 #include "platform/MdiChildFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/services/ActionTreeServices.h"
@@ -372,10 +373,19 @@ void CFindDialog::CloseLastShownWindow(QWidget* next) {
 
 // ---- Project ----
 
+namespace {
+
+// A list of a large project's files is freed off the UI thread.
+template <typename List>
+void FreeOffUiThread(std::shared_ptr<List>& list) {
+    if (list) CBackgroundJobs::Launch([list = std::move(list)]() mutable { list.reset(); });
+}
+
+}  // namespace
+
 bool CFindDialog::FindInProject() {
-    IProjectFiles* files = GetProjectFiles();
-    // A scan under way goes on with the search once it ends.
-    if (files == nullptr || IsBusy()) return false;
+    // Listing, a scan or a read under way goes on with the search once it ends.
+    if (GetProjectFiles() == nullptr || IsBusy()) return false;
     if (projectItemIndex_ < 0) {
         // A new pass reads the files again: they may have changed since the last one.
         ForgetProjectScan();
@@ -383,41 +393,113 @@ bool CFindDialog::FindInProject() {
         projectItemIndex_ = 0;
         newSearch_ = true;
     }
-    const std::vector<ProjectFileItem> items = files->GetSearchableFileItems();
-    // Asked once for the pass, not for every file: the files are compared with the scanned ones one by one.
-    const bool scanned = ScanCovers(items);
-    for (; projectItemIndex_ < int32_t(items.size()); ++projectItemIndex_) {
-        const ProjectFileItem& item = items[size_t(projectItemIndex_)];
+    // The window of the file holding the last match is searched on before the files are listed again.
+    if (actionsWindow_ || projectTextView_) {
+        if (SearchProjectFile(projectFile_)) return true;
+        if (IsBusy()) return false;
+        LeaveProjectFile();
+        ++projectItemIndex_;
+    }
+    if (!listing_.complete) StartProjectListing();
+    if (!listing_.complete) return false;
+    // Each step lists the files again.
+    ProjectListing listing = std::exchange(listing_, {});
+    const bool found = FindInListedFiles(listing);
+    FreeOffUiThread(listing.files);
+    return found;
+}
+
+bool CFindDialog::FindInListedFiles(const ProjectListing& listing) {
+    // Asked once for the step, not for every file: the files were compared with the scanned ones as listed.
+    const bool scanned = ScanCovers(listing);
+    const auto count = int32_t(listing.files->size());
+    while (projectItemIndex_ < count) {
+        projectFile_ = listing.Item(projectItemIndex_);
         // A file no window shows is opened only when a scan off the UI thread found a match in it.
-        if (!actionsWindow_ && !projectTextView_ && !item.view) {
+        if (!projectFile_.view) {
             const std::optional<bool> holdsMatch = ScannedHoldsMatch(scanned);
             if (!holdsMatch) {
-                StartProjectScan(items);
+                StartProjectScan(listing);
                 return false;
             }
-            if (!*holdsMatch) continue;
+            // The files the scan found no match in are passed over up to the next one a window shows.
+            if (!*holdsMatch) {
+                projectItemIndex_ = std::min(listing.NextShown(projectItemIndex_), scanMatch_);
+                continue;
+            }
         }
-        if (SearchProjectFile(item)) return true;
+        if (SearchProjectFile(projectFile_)) return true;
         if (IsBusy()) return false;
-        QWidget* window =
-            projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
-        CloseUnlessModified(window);
-        if (lastShownWindow_ == window) lastShownWindow_ = nullptr;
-        newSearch_ = true;
-        actionIndex_ = -1;
-        actionsWindow_ = nullptr;
-        projectTextView_ = nullptr;
+        LeaveProjectFile();
+        ++projectItemIndex_;
     }
     return false;
 }
 
-bool CFindDialog::ScanCovers(const std::vector<ProjectFileItem>& items) const {
-    if (scanFrom_ < 0 || size_t(scanFrom_) > items.size()) return false;
-    if (scannedPattern_.text != findText_ || scannedPattern_.ignoreCase != (matchCase_ == 0) ||
-        scannedPattern_.regularExpression != (regularExpression_ != 0))
+void CFindDialog::LeaveProjectFile() {
+    QWidget* window =
+        projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
+    CloseUnlessModified(window);
+    if (lastShownWindow_ == window) lastShownWindow_ = nullptr;
+    newSearch_ = true;
+    actionIndex_ = -1;
+    actionsWindow_ = nullptr;
+    projectTextView_ = nullptr;
+}
+
+void CFindDialog::StartProjectListing() {
+    BeginListing(GetProjectFiles()->ProjectFilePath());
+    if (!ListProjectSlice()) ShowBusy(true);
+}
+
+void CFindDialog::BeginListing(const QString& projectPath) {
+    FreeOffUiThread(listing_.files);
+    listing_ = {};
+    listing_.files = std::make_shared<ProjectScanList>();
+    listing_.projectPath = projectPath;
+}
+
+bool CFindDialog::ListProjectSlice() {
+    IProjectFiles* files = GetProjectFiles();
+    // Without the project the search ends; with another one it lists that one from its start.
+    if (files == nullptr) return true;
+    if (files->ProjectFilePath() != listing_.projectPath) BeginListing(files->ProjectFilePath());
+    ProjectFileSlice slice = files->SearchableFileItemsFrom(listing_.position, filesListedPerSlice_);
+    ProjectScanList& listed = *listing_.files;
+    for (ProjectFileItem& item : slice.items) {
+        const auto index = int32_t(listed.size());
+        const bool shown = !item.view.isNull();
+        if (shown) listing_.views.emplace_back(index, item.view);
+        if (listing_.matchesScan && scanned_ && index >= scanFrom_)
+            listing_.matchesScan =
+                size_t(index) < scanned_->size() && (*scanned_)[size_t(index)].path == item.path;
+        listed.push_back({std::move(item.path), item.kind, shown});
+    }
+    listing_.position = slice.next;
+    listing_.complete = slice.ended;
+    if (!slice.ended) listingSlice_.start();
+    return slice.ended;
+}
+
+ProjectFileItem CFindDialog::ProjectListing::Item(int32_t index) const {
+    const ProjectScanFile& file = (*files)[size_t(index)];
+    const auto shown = std::lower_bound(views.begin(), views.end(), index,
+                                        [](const auto& view, int32_t at) { return view.first < at; });
+    QWidget* view = shown != views.end() && shown->first == index ? shown->second.data() : nullptr;
+    return {file.path, file.kind, view};
+}
+
+int32_t CFindDialog::ProjectListing::NextShown(int32_t index) const {
+    const auto next = std::upper_bound(views.begin(), views.end(), index,
+                                       [](int32_t at, const auto& view) { return at < view.first; });
+    return next != views.end() ? next->first : int32_t(files->size());
+}
+
+bool CFindDialog::ScanCovers(const ProjectListing& listing) const {
+    if (!scanned_ || scanFrom_ < 0 || !listing.matchesScan || scanned_->size() != listing.files->size())
         return false;
-    return std::equal(items.begin() + scanFrom_, items.end(), scannedPaths_.begin(), scannedPaths_.end(),
-                      [](const ProjectFileItem& item, const std::string& path) { return item.path == path; });
+    return scannedPattern_.text == findText_ && scannedPattern_.ignoreCase == (matchCase_ == 0) &&
+           scannedPattern_.regularExpression == (regularExpression_ != 0);
 }
 
 std::optional<bool> CFindDialog::ScannedHoldsMatch(bool scanCoversFiles) const {
@@ -426,19 +508,15 @@ std::optional<bool> CFindDialog::ScannedHoldsMatch(bool scanCoversFiles) const {
     return index == scanMatch_;
 }
 
-void CFindDialog::StartProjectScan(const std::vector<ProjectFileItem>& items) {
-    std::vector<ProjectScanFile> files;
-    scannedPaths_.clear();
-    for (size_t at = size_t(projectItemIndex_); at < items.size(); ++at) {
-        files.push_back({items[at].path, items[at].kind, !items[at].view.isNull()});
-        scannedPaths_.push_back(items[at].path);
-    }
+void CFindDialog::StartProjectScan(const ProjectListing& listing) {
+    FreeOffUiThread(scanned_);
+    scanned_ = listing.files;
     scannedPattern_ = {findText_, matchCase_ == 0, regularExpression_ != 0};
     scanFrom_ = projectItemIndex_;
     scanMatch_ = -1;
     auto found = std::make_shared<std::atomic<int32_t>>(-1);
-    work_.Start([files = std::move(files), pattern = scannedPattern_,
-                 found](CStopFlag& stop) { *found = FirstFileWithMatch(files, pattern, stop); },
+    work_.Start([files = scanned_, from = size_t(scanFrom_), pattern = scannedPattern_,
+                 found](CStopFlag& stop) { *found = FirstFileWithMatch(*files, from, pattern, stop); },
                 [this, found] { EndProjectScan(*found); });
     ShowBusy(true);
 }
@@ -446,7 +524,7 @@ void CFindDialog::StartProjectScan(const std::vector<ProjectFileItem>& items) {
 // The search goes on from where it stood, now that it knows which file to open.
 void CFindDialog::EndProjectScan(int32_t found) {
     ShowBusy(false);
-    scanMatch_ = scanFrom_ + found;
+    scanMatch_ = found;
     ResumeSearch();
 }
 
@@ -465,9 +543,16 @@ void CFindDialog::ForgetProjectScan() {
     afterFileRead_ = nullptr;
     awaitingFile_ = false;
     replaceAllRunning_ = false;
+    listingSlice_.stop();
     scanFrom_ = -1;
     scanMatch_ = -1;
-    scannedPaths_.clear();
+    ReleaseProjectLists();
+}
+
+void CFindDialog::ReleaseProjectLists() {
+    FreeOffUiThread(listing_.files);
+    listing_ = {};
+    FreeOffUiThread(scanned_);
 }
 
 bool CFindDialog::IsStillReading(QWidget* window) {

@@ -89,11 +89,11 @@ std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
     return found;
 }
 
-int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
+int32_t FirstFileWithMatch(const ProjectScanList& files, size_t from, const ProjectScanPattern& pattern,
                            const CStopFlag& stop) {
     CFindSearchEngine engine;
     PrepareScanEngine(engine, pattern, stop);
-    for (size_t index = 0; index < files.size(); ++index) {
+    for (size_t index = from; index < files.size(); ++index) {
         if (stop.IsSet()) return -1;
         if (FileHoldsMatch(files[index], engine, stop)) return stop.IsSet() ? -1 : int32_t(index);
     }

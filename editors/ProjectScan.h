@@ -6,7 +6,9 @@
 #include "shell/services/ProjectServices.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, cons
 std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
                                     const ProjectScanPattern& pattern, const CStopFlag& stop);
 
-// The index of the first file that holds a match, files.size() when none does; -1 when stopped first.
-int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
+// The project's files as Find in project lists them, a slice at a time: the list grows without moving the
+// files listed before.
+using ProjectScanList = std::deque<ProjectScanFile>;
+
+// The index of the first file from `from` on that holds a match, files.size() when none does; -1 when
+// stopped first.
+int32_t FirstFileWithMatch(const ProjectScanList& files, size_t from, const ProjectScanPattern& pattern,
                            const CStopFlag& stop);

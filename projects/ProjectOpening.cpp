@@ -278,6 +278,17 @@ std::vector<ProjectFileItem> CProjectView::GetSearchableFileItems() {
     return FileItemsOfKinds(kSearchableKinds);
 }
 
+ProjectFileSlice CProjectView::SearchableFileItemsFrom(size_t position, size_t count) {
+    ProjectFileSlice slice;
+    slice.next = std::min(items_.size(), position + count);
+    for (size_t at = std::min(position, slice.next); at < slice.next; ++at) {
+        const ProjectKind kind = GetFileKind(items_[at]->path);
+        if (IsOfKinds(kind, kSearchableKinds)) slice.items.push_back(FileItemOf(*items_[at], kind));
+    }
+    slice.ended = slice.next == items_.size();
+    return slice;
+}
+
 bool CProjectView::HasSearchableFiles() {
     return std::any_of(items_.begin(), items_.end(),
                        [](const auto& item) { return IsOfKinds(GetFileKind(item->path), kSearchableKinds); });

@@ -156,6 +156,7 @@ class CProjectView : public CCheckTreeCtrl,
     void AttachTextEditView(const QString& path, QWidget* view) override;
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
+    ProjectFileSlice SearchableFileItemsFrom(size_t position, size_t count) override;
     bool HasSearchableFiles() override;
     std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) override;
     QString ProjectFilePath() const override { return projectPath_; }

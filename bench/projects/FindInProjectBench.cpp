@@ -1,7 +1,7 @@
 // Find in project over a project of large text files, the match only in the last: the longest stretch of
 // the UI thread from Find Next until the search has looked through every file, beside the same files read
 // and searched in one piece on the UI thread (as the dialog did before it looked through them off the UI
-// thread). 16 and 64 files of 1 MiB each. Then the same over many small files, 2,500 to 20,000, beside a
+// thread). 16 and 64 files of 1 MiB each. Then the same over many small files, 2,500 to 40,000, beside a
 // bare hash of their paths: the least work per file the UI thread can do.
 
 #include "bench/BenchClock.h"
@@ -42,14 +42,14 @@ Stretch Measured(const auto& work) {
 }
 
 // Lines of text without the find text, at least size bytes a file; the last file ends with it.
-std::vector<ProjectScanFile> WriteFiles(int count, qsizetype size) {
+ProjectScanList WriteFiles(int count, qsizetype size) {
     QByteArray line = "<p>Some text of a page, line after line, without the word looked for.</p>\r\n";
     QByteArray bytes;
     while (bytes.size() < size) bytes += line;
     const std::string folder =
         PrivateBenchFolder() + "/" + std::to_string(count) + "x" + std::to_string(size);
     std::filesystem::create_directories(folder);
-    std::vector<ProjectScanFile> files;
+    ProjectScanList files;
     for (int number = 0; number < count; ++number) {
         const std::string path = folder + "/page" + std::to_string(number) + ".htm";
         QFile file(QString::fromStdString(path));
@@ -76,8 +76,12 @@ class BenchProject : public IProjectFiles {
     }
     std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
     std::vector<ProjectFileItem> GetSearchableFileItems() override { return items; }
+    // As the Project pane lists its files to Find in project, a slice at a time.
+    ProjectFileSlice SearchableFileItemsFrom(size_t position, size_t count) override {
+        return SliceOf(items, position, count);
+    }
 
-    const std::vector<ProjectScanFile> files;
+    const ProjectScanList files;
     std::vector<ProjectFileItem> items;
 };
 
@@ -106,8 +110,9 @@ void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
     bool peerFirst = true;
     for (auto _ : state) {
         const auto atOnce = [&] {
-            peer += Seconds(
-                [&] { benchmark::DoNotOptimize(FirstFileWithMatch(project.files, pattern, CStopFlag())); });
+            peer += Seconds([&] {
+                benchmark::DoNotOptimize(FirstFileWithMatch(project.files, 0, pattern, CStopFlag()));
+            });
         };
         if (peerFirst) atOnce();
         longest += LongestStretchOfFindNext().wall;
@@ -149,6 +154,7 @@ BENCHMARK(BM_LongestUiStretchOfFindInProjectByFileCount)
     ->Arg(5000)
     ->Arg(10000)
     ->Arg(20000)
+    ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +23,24 @@ struct ProjectFileItem {
     QPointer<QWidget> view;  // the window the project records for the file; null when none is open
 };
 
+// A slice of the project's searchable files, for a caller that lists a large project a slice at a time
+// between events. Next is where the following slice begins; ended, no files follow.
+struct ProjectFileSlice {
+    std::vector<ProjectFileItem> items;
+    size_t next = 0;
+    bool ended = true;
+};
+
+// At most count of the items from position on.
+inline ProjectFileSlice SliceOf(const std::vector<ProjectFileItem>& items, size_t position, size_t count) {
+    ProjectFileSlice slice;
+    slice.next = std::min(items.size(), position + count);
+    const auto from = items.begin() + std::ptrdiff_t(std::min(position, slice.next));
+    slice.items.assign(from, items.begin() + std::ptrdiff_t(slice.next));
+    slice.ended = slice.next == items.size();
+    return slice;
+}
+
 // What the editors and the Find and Replace dialogs need of the open project. The project pane
 // implements it; the program hands the implementation over at start-up.
 class IProjectFiles {
@@ -31,6 +51,11 @@ class IProjectFiles {
     virtual std::vector<ProjectFileItem> GetApplicationFileItems() = 0;
     // Its application, text and HTML files, in the same order.
     virtual std::vector<ProjectFileItem> GetSearchableFileItems() = 0;
+    // The searchable files among at most count of the project's items from position on (0: the first), in
+    // the same order; this form slices the full list.
+    virtual ProjectFileSlice SearchableFileItemsFrom(size_t position, size_t count) {
+        return SliceOf(GetSearchableFileItems(), position, count);
+    }
     // Whether it holds any of them: asked whenever a command's state is refreshed, so the pane answers
     // without listing every file.
     virtual bool HasSearchableFiles() { return !GetSearchableFileItems().empty(); }

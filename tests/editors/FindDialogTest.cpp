@@ -432,38 +432,90 @@ TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
     }
 }
 
-// Over many files, one of them listed twice and one added after the search's place between two Find Nexts,
-// the search shows each file holding a match in the project's order, the twice-listed one twice.
+// Over many files, listed in one slice or in many between events, one of them listed twice, one open in a
+// window and one added after the search's place between two Find Nexts, the search shows each file holding
+// a match in the project's order, the twice-listed one twice.
 TEST_F(FindTest, FindInProjectShowsEveryFileWithAMatchInOrderAmongManyFiles) {
     constexpr int kFiles = 400;
     const auto path = [this](int number) { return Folder() + QStringLiteral("/page%1.htm").arg(number); };
-    for (int number = 0; number < kFiles; ++number) {
-        const bool match = number == 150 || number == 320;
-        project_.Add(WriteFile(QStringLiteral("page%1.htm").arg(number), match ? "a needle" : "nothing"),
-                     ProjectFileKind::HtmlFile);
+    for (const size_t perSlice : {size_t(1000), size_t(7)}) {
+        SCOPED_TRACE(perSlice);
+        project_.items.clear();
+        for (int number = 0; number < kFiles; ++number) {
+            const bool match = number == 150 || number == 320;
+            project_.Add(WriteFile(QStringLiteral("page%1.htm").arg(number), match ? "a needle" : "nothing"),
+                         ProjectFileKind::HtmlFile);
+        }
+        project_.Add(path(150), ProjectFileKind::HtmlFile);
+        CTextEditDocument* open = OpenText("open.htm", "a needle");
+        const QString openPath = open->PathName();
+        project_.items.insert(project_.items.begin() + 260,
+                              ProjectFileItem{QFile::encodeName(openPath).toStdString(),
+                                              ProjectFileKind::HtmlFile, &ViewOf(open)});
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        dialog.SetFilesListedPerSlice(perSlice);
+        StartInProject(dialog, "needle");
+        QStringList shown;
+        const auto findNext = [&] {
+            dialog.OnFindNext();
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
+            auto* view = dynamic_cast<View*>(dialog.LastShownWindow());
+            shown << (view != nullptr && view->GetDocument() != nullptr ? view->GetDocument()->PathName()
+                                                                        : QString());
+        };
+        findNext();
+        // The files after the search's place are no longer those scanned: they are scanned again.
+        const QString added = WriteFile("added.htm", "needle");
+        project_.items.insert(
+            project_.items.begin() + 200,
+            ProjectFileItem{QFile::encodeName(added).toStdString(), ProjectFileKind::HtmlFile, nullptr});
+        for (int next = 0; next < 4; ++next) findNext();
+        EXPECT_EQ(shown, QStringList({path(150), added, openPath, path(320), path(150)}));
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList()) window->close();
+        FlushDeletes();
     }
-    project_.Add(path(150), ProjectFileKind::HtmlFile);
+}
+
+// A project listed a slice at a time: Stop ends the listing at once and a later Find Next lists it again;
+// closing the dialog ends it with the dialog.
+TEST_F(FindTest, StopOrClosingTheDialogEndsTheListingOfTheProjectsFiles) {
+    for (int number = 0; number < 5; ++number)
+        project_.Add(
+            WriteFile(QStringLiteral("page%1.htm").arg(number), number == 3 ? "a needle" : "nothing"),
+            ProjectFileKind::HtmlFile);
     MessageBoxRecorder boxes;
-    CFindDialog dialog;
-    StartInProject(dialog, "needle");
-    QStringList shown;
-    const auto findNext = [&] {
-        dialog.OnFindNext();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
-        auto* view = dynamic_cast<View*>(dialog.LastShownWindow());
-        shown << (view != nullptr && view->GetDocument() != nullptr ? view->GetDocument()->PathName() : QString());
-    };
-    findNext();
-    // The files after the search's place are no longer those scanned: they are scanned again.
-    const QString added = WriteFile("added.htm", "needle");
-    project_.items.insert(project_.items.begin() + 200,
-                          ProjectFileItem{QFile::encodeName(added).toStdString(), ProjectFileKind::HtmlFile,
-                                          nullptr});
-    for (int next = 0; next < 3; ++next) findNext();
-    EXPECT_EQ(shown, QStringList({path(150), added, path(320), path(150)}));
+    for (const bool closeDialog : {false, true}) {
+        SCOPED_TRACE(closeDialog ? "closing the dialog" : "pressing Stop");
+        auto dialog = std::make_unique<CFindDialog>();
+        dialog->SetFilesListedPerSlice(1);
+        StartInProject(*dialog, "needle");
+        dialog->OnFindTextChanged();
+        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
+        findNext->click();
+        ASSERT_TRUE(dialog->IsBusy());
+        EXPECT_EQ(findNext->text(), "&Stop");
+        if (closeDialog) {
+            dialog.reset();
+            for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
+            EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(OpenWindowCount(), 0);
+            continue;
+        }
+        findNext->click();
+        EXPECT_FALSE(dialog->IsBusy());
+        EXPECT_EQ(findNext->text(), "&Find Next");
+        findNext->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsBusy(); }));
+        auto* view = dynamic_cast<View*>(dialog->LastShownWindow());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetDocument()->PathName(), Folder() + "/page3.htm");
+        for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList()) window->close();
+        FlushDeletes();
+    }
     EXPECT_TRUE(boxes.texts.isEmpty());
-    for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList()) window->close();
-    FlushDeletes();
 }
 
 TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {

@@ -651,7 +651,8 @@ TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {
 }
 
 // Replace All asks for one file at a time: the answer is the project's list entry for the file, and none for
-// a file of another kind, one the project does not hold or one it no longer holds.
+// a file of another kind, one the project does not hold or one it no longer holds. Find in project lists the
+// files a slice at a time.
 TEST_F(ProjectEditingTest, ASearchableFileIsFoundAsTheProjectListsIt) {
     for (const char* name : {"page.htm", "notes.txt", "logo.png"}) WriteBytes(Path(name), "1");
     ASSERT_EQ(view_.AddFiles({Path("page.htm"), Path("notes.txt"), Path("logo.png")}, nullptr), 3);
@@ -665,6 +666,18 @@ TEST_F(ProjectEditingTest, ASearchableFileIsFoundAsTheProjectListsIt) {
     }
     for (const QString& absent : {Path("logo.png"), Path("elsewhere.htm")})
         EXPECT_FALSE(view_.FindSearchableFileItem(QFile::encodeName(absent).toStdString())) << absent.toStdString();
+    // Listed a few items at a time, as Find in project lists it, the project gives the same files in order.
+    std::vector<std::string> paths;
+    for (const ProjectFileItem& item : listed) paths.push_back(item.path);
+    for (const size_t count : {size_t(1), size_t(2)}) {
+        std::vector<std::string> sliced;
+        ProjectFileSlice slice{{}, 0, false};
+        for (int slices = 0; !slice.ended && slices < 10; ++slices) {
+            slice = view_.SearchableFileItemsFrom(slice.next, count);
+            for (const ProjectFileItem& item : slice.items) sliced.push_back(item.path);
+        }
+        EXPECT_EQ(sliced, paths) << count << " a slice";
+    }
 
     view_.SelectOnly(view_.FindItemByPath(view_.Root(), "site Project\\page.htm"));
     EXPECT_EQ(view_.OnDeleteSelection(), 0);
