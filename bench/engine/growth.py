@@ -7,15 +7,22 @@ log(i2 / i1) / log(n2 / n1) between neighbouring sizes. Instructions do not move
 the exponents say how the work grows, not how busy the machine was.
 
     python3 bench/engine/growth.py [FILTER]       # FILTER: a regular expression over the benchmark names
-    python3 bench/engine/growth.py --cpu ROUNDS [FILTER]
+    python3 bench/engine/growth.py --cpu ROUNDS [--first] [FILTER]
 
 VESSA_ENGINE_BENCH names another build of engine_bench; VESSA_GROWTH_JOBS the runs at once (default 4).
 
-With --cpu the exponents are taken from CPU time per expansion instead, one run at a time: each round runs
-every size of every page once (the sizes in the reverse order every other round, so that no size always
-follows another), and the exponents of each round are computed from that round's times, so that a change of
-the machine's load between rounds moves the rounds' exponents, not one size against another. It prints the
-median exponent of the rounds with the lowest and highest.
+With --cpu the exponents are taken from CPU time per expansion instead, one run at a time. Each run measures
+one size in steady state: a warm-up of at least one expansion first (the one that parses the page and keeps
+its form, and faults in the memory the expansions reuse), then REPETITIONS repetitions of several expansions
+each, whose median is the size's time. Each round runs every size of every page once (the sizes in the
+reverse order every other round, so that no size always follows another), and the exponents of each round
+are computed from that round's times, so that a change of the machine's load between rounds moves the
+rounds' exponents, not one size against another. It prints the median exponent of the rounds with the
+lowest and highest, and the spread of the repetitions (the highest over the lowest, the worst of the runs).
+
+With --first it prints beside them the CPU time of the first expansion of each size, measured alone in a
+process of its own (the page parsed and its form kept, then expanded), and its exponents: a growth of the
+parse that the steady-state figure leaves out.
 """
 
 import concurrent.futures
@@ -68,37 +75,80 @@ def per_expansion(page, size):
     return (instructions(page, size, 3) - instructions(page, size, 1)) / 2
 
 
-def cpu_milliseconds(page, size):
-    result = subprocess.run([BENCH, f"--benchmark_filter=^{page}/{size}$", "--benchmark_min_time=0.5",
-                             "--benchmark_format=json"], check=True, capture_output=True, text=True)
-    [run] = json.loads(result.stdout)["benchmarks"]
-    return run["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+# Seconds of warm-up and of each repetition, and the repetitions of a steady-state run.
+WARM_UP_SECONDS = 0.3
+REPETITION_SECONDS = 0.3
+REPETITIONS = 5
+
+
+def cpu_times(page, size, arguments):
+    """CPU milliseconds per expansion of each repetition of one run."""
+    result = subprocess.run([BENCH, f"--benchmark_filter=^{page}/{size}$", "--benchmark_format=json",
+                             *arguments], check=True, capture_output=True, text=True)
+    runs = [run for run in json.loads(result.stdout)["benchmarks"] if run.get("run_type") == "iteration"]
+    return [run["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]] for run in runs]
+
+
+def steady_milliseconds(page, size):
+    """The median CPU time per expansion after the warm-up, and the repetitions' spread (highest / lowest)."""
+    times = cpu_times(page, size, [f"--benchmark_min_warmup_time={WARM_UP_SECONDS}",
+                                   f"--benchmark_min_time={REPETITION_SECONDS}",
+                                   f"--benchmark_repetitions={REPETITIONS}"])
+    return statistics.median(times), max(times) / min(times)
+
+
+def first_milliseconds(page, size):
+    """The CPU time of a fresh process's first expansion of the page: its parse and one expansion."""
+    [time] = cpu_times(page, size, ["--benchmark_min_warmup_time=0", "--benchmark_min_time=0.000001"])
+    return time
 
 
 def exponents_of(sizes, values):
     return [math.log(values[k + 1] / values[k]) / math.log(sizes[k + 1] / sizes[k]) for k in range(len(sizes) - 1)]
 
 
-def cpu_growth(pages, rounds):
+def spans_of(sizes, rounds):
+    """The median exponent of each step over the rounds, with the lowest and highest."""
+    per_round = [exponents_of(sizes, values) for values in rounds]
+    spans = []
+    for k in range(len(sizes) - 1):
+        column = [exponents[k] for exponents in per_round]
+        spans.append(f"{statistics.median(column):.2f} ({min(column):.2f}–{max(column):.2f})")
+    return ", ".join(spans)
+
+
+def medians_of(sizes, rounds):
+    return ", ".join(f"{statistics.median(values[k] for values in rounds):.3g} ms" for k in range(len(sizes)))
+
+
+def cpu_growth(pages, rounds, first):
     print(f"load average {os.getloadavg()[0]:.1f}")
-    print("| page | sizes | CPU time per expansion, medians | exponents: median (lowest–highest) |")
-    print("|---|---|---|---|")
+    header = "| page | sizes | CPU time per expansion, medians | exponents: median (lowest–highest) | spread |"
+    rule = "|---|---|---|---|---|"
+    if first:
+        header += " first expansion, medians | its exponents |"
+        rule += "---|---|"
+    print(header)
+    print(rule)
     sizes = {page: sizes_of(page) for page in pages}
     times = {page: [] for page in pages}
+    firsts = {page: [] for page in pages}
+    spreads = {page: 1.0 for page in pages}
     for round_number in range(rounds):
         for page in pages:
             order = sizes[page] if round_number % 2 == 0 else list(reversed(sizes[page]))
-            measured = {size: cpu_milliseconds(page, size) for size in order}
-            times[page].append([measured[size] for size in sizes[page]])
+            measured = {size: steady_milliseconds(page, size) for size in order}
+            times[page].append([measured[size][0] for size in sizes[page]])
+            spreads[page] = max([spreads[page]] + [measured[size][1] for size in order])
+            if first:
+                measured = {size: first_milliseconds(page, size) for size in order}
+                firsts[page].append([measured[size] for size in sizes[page]])
     for page in pages:
-        per_round = [exponents_of(sizes[page], values) for values in times[page]]
-        medians = [statistics.median(values[k] for values in times[page]) for k in range(len(sizes[page]))]
-        spans = []
-        for k in range(len(sizes[page]) - 1):
-            column = [exponents[k] for exponents in per_round]
-            spans.append(f"{statistics.median(column):.2f} ({min(column):.2f}–{max(column):.2f})")
-        print(f"| `{page}` | {', '.join(map(str, sizes[page]))} | "
-              f"{', '.join(f'{value:.3g} ms' for value in medians)} | {', '.join(spans)} |")
+        line = (f"| `{page}` | {', '.join(map(str, sizes[page]))} | {medians_of(sizes[page], times[page])} | "
+                f"{spans_of(sizes[page], times[page])} | {spreads[page]:.2f} |")
+        if first:
+            line += f" {medians_of(sizes[page], firsts[page])} | {spans_of(sizes[page], firsts[page])} |"
+        print(line)
     print(f"load average {os.getloadavg()[0]:.1f}")
 
 
@@ -108,10 +158,13 @@ def main():
     if arguments[:1] == ["--cpu"]:
         rounds = int(arguments[1])
         arguments = arguments[2:]
+    first = arguments[:1] == ["--first"]
+    if first:
+        arguments = arguments[1:]
     pattern = re.compile(arguments[0] if arguments else ".")
     pages = [page for page in PAGES if pattern.search(page)]
     if rounds:
-        cpu_growth(pages, rounds)
+        cpu_growth(pages, rounds, first)
         return
     runs = [(page, size) for page in pages for size in sizes_of(page)]
     with concurrent.futures.ThreadPoolExecutor(int(os.environ.get("VESSA_GROWTH_JOBS", "4"))) as pool:
