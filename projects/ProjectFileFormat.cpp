@@ -213,8 +213,10 @@ ProjectFileContents ReadProjectFile(QByteArray bytes) {
 
 QByteArray WriteProjectFile(const ProjectFileContents& contents) {
     QByteArray bytes = ProjectHeaderBytes(contents.lineEnd);
+    // No blank follows a name without a value: one that begins with "Version" is read up to its line end,
+    // so the blank would become part of the name and grow at every save.
     for (const auto& [name, value] : contents.properties)
-        bytes += "#Prop " + name + ' ' + value + contents.lineEnd;
+        bytes += "#Prop " + name + (value.isEmpty() ? QByteArray() : ' ' + value) + contents.lineEnd;
     if (!contents.properties.empty()) bytes += contents.lineEnd;
     for (const ProjectNode& node : contents.nodes) WriteNode(node, contents.lineEnd, bytes);
     if (contents.endsWithNul) bytes += '\0';

@@ -165,6 +165,30 @@ TEST_F(ProjectViewTest, APropertyValueKeepsItsTrailingBlanksThroughAnOpenAndASav
     }
 }
 
+// What is written of a property line reads back as the same property, however the line was spelt.
+TEST(ProjectFileFormat, PropertiesWrittenReadBackAsTheSameProperties) {
+    const struct {
+        const char* line;
+        const char* name;
+        const char* value;
+    } lines[] = {{"#Prop Versioned x", "Versioned x", ""},
+                 {"#Prop Version", "Version", ""},
+                 {"#Prop Version ", "Version ", ""},
+                 {"#Prop Plain", "Plain", ""},
+                 {"#Prop Plain ", "Plain", ""},
+                 {"#Prop Greeting hello  ", "Greeting", "hello  "}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.line);
+        const ProjectFileContents read = ReadProjectFile(ProjectHeaderBytes("\r\n") + line.line + "\r\n");
+        ASSERT_FALSE(read.damaged);
+        ASSERT_EQ(read.properties.size(), 1u);
+        EXPECT_EQ(read.properties[0].first, line.name);
+        EXPECT_EQ(read.properties[0].second, line.value);
+        const ProjectFileContents again = ReadProjectFile(WriteProjectFile(read));
+        EXPECT_EQ(again.properties, read.properties);
+    }
+}
+
 TEST_F(ProjectViewTest, LineFeedsAloneReadCompletelyAndATruncatedFileStaysUntouched) {
     QByteArray lf = ReadBytes(Fixture("site.vep"));
     lf.replace("\r\n", "\n");
