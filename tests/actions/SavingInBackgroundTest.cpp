@@ -152,6 +152,13 @@ TEST_F(SavingEditedInWindowsTest, EverySaveWritesWhatTheWholeModelGives) {
         item(name)->NameContainers(counter);
         tree.RaiseContainerCounter(counter);
     };
+    // Chooses another kind for the If or Else If in its editor.
+    const auto chooseKind = [&](const char* name, int kind) {
+        window_->OpenAction(item(name));
+        auto* editor = dynamic_cast<CIfElseActionWindow*>(item(name)->GetEditorWindow());
+        ASSERT_NE(editor, nullptr);
+        static_cast<QComboBox*>(FindControl(editor, CIfElseActionWindow::kKindList))->setCurrentIndex(kind);
+    };
     QTreeWidgetItem* box = add(action_type::kGroup, "Box", root);
     add(action_type::kResults, "Inner", box);
     add(action_type::kIf, "Check", root);
@@ -208,21 +215,9 @@ TEST_F(SavingEditedInWindowsTest, EverySaveWritesWhatTheWholeModelGives) {
         {"the continued container renamed", [&] { renameContainers("Check"); }},
         {"the continuing action renamed", [&] { renameContainers("Otherwise"); }},
         {"the If made an Else If in its editor",
-         [&] {
-             window_->OpenAction(item("Check"));
-             auto* editor = dynamic_cast<CIfElseActionWindow*>(item("Check")->GetEditorWindow());
-             ASSERT_NE(editor, nullptr);
-             static_cast<QComboBox*>(FindControl(editor, CIfElseActionWindow::kKindList))
-                 ->setCurrentIndex(CIfElseActionWindow::kElseIfKind);
-         }},
+         [&] { chooseKind("Check", CIfElseActionWindow::kElseIfKind); }},
         {"the Else If made an Else in its editor",
-         [&] {
-             window_->OpenAction(item("Otherwise"));
-             auto* editor = dynamic_cast<CIfElseActionWindow*>(item("Otherwise")->GetEditorWindow());
-             ASSERT_NE(editor, nullptr);
-             static_cast<QComboBox*>(FindControl(editor, CIfElseActionWindow::kKindList))
-                 ->setCurrentIndex(CIfElseActionWindow::kElseKind);
-         }},
+         [&] { chooseKind("Otherwise", CIfElseActionWindow::kElseKind); }},
         {"Replace All over the file",
          [&] {
              CReplaceDialog dialog;
