@@ -388,10 +388,13 @@ void CProjectView::CloseProject(bool closeFiles, std::function<void()> closed) {
         if (closed) closed();
         return;
     }
+    if (closing_) return;
+    closing_ = true;
     if (!SaveProjectFile()) ReportSaveFailure();
     AfterProjectWrites(
         [view = QPointer<CProjectView>(this), path = projectPath_, closeFiles, closed = std::move(closed)] {
             if (view == nullptr) return;
+            view->closing_ = false;
             // Another project opened meanwhile is written and closed the same way.
             if (!view->projectTitle_.isEmpty() && view->projectPath_ != path) {
                 view->CloseProject(closeFiles, closed);

@@ -82,6 +82,7 @@ class CProjectView : public CCheckTreeCtrl,
     bool IsDigestingFile() const;
     // The project holds a change of the user's that is not written yet.
     bool IsModified() const override { return modified_; }
+    bool IsClosing() const override { return closing_; }
     // Tells the user that the project file could not be written, naming it.
     void ReportSaveFailure();
     bool RememberFileStatus() override;
@@ -367,6 +368,7 @@ class CProjectView : public CCheckTreeCtrl,
     // A project read only up to a damaged entry: shown, never written.
     bool damaged_ = false;
     bool modified_ = false;
+    bool closing_ = false;
     // Counts the changes, so that a write can tell whether one came while it ran.
     uint64_t changes_ = 0;
     // How the file ends its lines, and whether a NUL closes it: a change keeps the form it was read in.

@@ -65,11 +65,15 @@ void CMainFrame::RegisterProjectCommands() {
     OnCommand(ID_PROJECT_ADD_FILES, [this] {
         if (IProjectView* project = ProjectTab()) project->OnAddFiles();
     });
-    // Without a Project pane in the program there is no project to make or open.
+    // Without a Project pane in the program there is no project to make or open; while the open one's close
+    // waits for its last write, nothing else starts on it.
+    const auto closing = [this] { return ProjectTab() != nullptr && ProjectTab()->IsClosing(); };
     for (CommandId id : {ID_PROJECT_NEW, ID_PROJECT_OPEN})
-        OnUpdate(id, [](CommandUI& ui) { ui.Enable(bool(GetWorkspaceTreeFactory(WorkspaceTreeKind::Project))); });
+        OnUpdate(id, [closing](CommandUI& ui) {
+            ui.Enable(bool(GetWorkspaceTreeFactory(WorkspaceTreeKind::Project)) && !closing());
+        });
     for (CommandId id : {ID_PROJECT_CLOSE, ID_PROJECT_NEW_FOLDER, ID_PROJECT_ADD_FILES})
-        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(ProjectTab() != nullptr); });
+        OnUpdate(id, [this, closing](CommandUI& ui) { ui.Enable(ProjectTab() != nullptr && !closing()); });
 }
 
 void CMainFrame::ShowProjectTab() {

@@ -97,8 +97,10 @@ class IProjectView {
                                  OpenRead read = OpenRead::kWhole) = 0;
     // Closes the project once its last change is written. When that write fails the user is told and asked
     // whether to close anyway, losing the changes: kept (the default), the project stays open and closed
-    // never runs.
+    // never runs. A call while a close waits for its write is ignored: that close decides.
     virtual void CloseProject(bool closeFiles, std::function<void()> closed) = 0;
+    // A close waits for the project's last write; the commands that would close it again are disabled.
+    virtual bool IsClosing() const = 0;
     // Whether the project may go as it stands: it holds no change its file lacks, or the user, told that the
     // changes will be lost, lets them go.
     virtual bool CanDropChanges() = 0;

@@ -405,6 +405,31 @@ TEST_F(ProjectSavingInBackgroundTest, AProjectWhoseLastWriteFailsStaysOpenWithIt
     SetFileDialogResponder(previous);
 }
 
+// While Close Project waits for its last write, nothing else starts on the project: the commands that would
+// close it again or change it are disabled, and a second close asks nothing of its own.
+TEST_F(ProjectSavingInBackgroundTest, ACloseWaitingForItsWriteDisablesWhatWouldCloseItAgain) {
+    ASSERT_NO_FATAL_FAILURE(LeaveUnwrittenChange());
+    const auto enabled = [this](CommandId id) {
+        CommandUI ui(id);
+        frame_->OnCmdMsg(id, CommandPass::Update, &ui);
+        return ui.Enabled();
+    };
+    const CommandId commands[] = {AppIds::ID_PROJECT_CLOSE, AppIds::ID_PROJECT_NEW, AppIds::ID_PROJECT_OPEN,
+                                  AppIds::ID_PROJECT_NEW_FOLDER, AppIds::ID_PROJECT_ADD_FILES};
+    for (const CommandId id : commands) EXPECT_TRUE(enabled(id)) << id;
+    AskedBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(FailWrite([&] {
+        EXPECT_TRUE(frame_->OnCmdMsg(AppIds::ID_PROJECT_CLOSE, CommandPass::Run, nullptr));
+        for (const CommandId id : commands) EXPECT_FALSE(enabled(id)) << id;
+        view_->CloseProject(true, [] { ADD_FAILURE() << "a second close went on"; });
+    }));
+    ASSERT_EQ(boxes.asked.size(), 2) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.asked[1].text,
+              LoadResourceString(ProjectIds::IDS_CLOSE_LOSES_CHANGES).arg(folder_.filePath("site.vep")));
+    EXPECT_TRUE(HoldsUnwrittenChange());
+    for (const CommandId id : commands) EXPECT_TRUE(enabled(id)) << id;
+}
+
 // A reload offered over project changes its file could not take says that it discards them; No, the default,
 // keeps them.
 TEST_F(ProjectSavingInBackgroundTest, AReloadOverUnwrittenProjectChangesSaysSoAndNoKeepsThem) {
