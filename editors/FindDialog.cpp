@@ -109,8 +109,7 @@ void CFindDialog::CreateControls(bool replace) {
     listingSlice_.setSingleShot(true);
     connect(&listingSlice_, &QTimer::timeout, this, [this] {
         if (!ListProjectSlice()) return;
-        ShowBusy(false);
-        ResumeSearch();
+        if (const auto then = std::exchange(afterListing_, {})) then();
     });
     connect(findEdit_, &QLineEdit::textEdited, this, [this] { OnFindTextChanged(); });
     connect(windowRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kCurrentWindow); });

@@ -95,8 +95,8 @@ class CFindDialog : public QDialog {
     // A text window's text longer than this is searched off the UI thread: tests make it 0 to see every
     // search run there.
     void SetInlineSearchBytes(qsizetype bytes) { inlineSearchBytes_ = bytes; }
-    // Find in project lists this many of the project's files at a time between events: tests make it small
-    // to see a project listed over many slices.
+    // Find in project and Replace All over it list this many of the project's files at a time between
+    // events: tests make it small to see a project listed over many slices.
     void SetFilesListedPerSlice(size_t count) { filesListedPerSlice_ = count; }
     // Runs off the UI thread before the work searches or replaces a text: tests hold the work there.
     void SetWorkHook(std::function<void(const CStopFlag&)> hook) { workHook_ = std::move(hook); }
@@ -140,6 +140,10 @@ class CFindDialog : public QDialog {
     void LeaveProjectFile();
     // Lists the project's files, a slice now and the others between events, then goes on with the search.
     void StartProjectListing();
+    // Lists the project's files into listing_, a slice now and the others between events, and runs then
+    // once all are listed, unless Stop or the dialog's end comes first; true (then not run) when one slice
+    // held them all.
+    bool ListProjectFiles(std::function<void()> then);
     void BeginListing(const QString& projectPath);
     // True once nothing more is to be listed.
     bool ListProjectSlice();
@@ -241,6 +245,7 @@ class CFindDialog : public QDialog {
     };
     ProjectListing listing_;
     QTimer listingSlice_;
+    std::function<void()> afterListing_;
     // Few enough that listing a slice of a large project keeps the UI thread responsive.
     size_t filesListedPerSlice_ = 1000;
     // The file whose window the search goes through, from one step to the next.

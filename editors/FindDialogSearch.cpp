@@ -373,16 +373,6 @@ void CFindDialog::CloseLastShownWindow(QWidget* next) {
 
 // ---- Project ----
 
-namespace {
-
-// A list of a large project's files is freed off the UI thread.
-template <typename List>
-void FreeOffUiThread(std::shared_ptr<List>& list) {
-    if (list) CBackgroundJobs::Launch([list = std::move(list)]() mutable { list.reset(); });
-}
-
-}  // namespace
-
 bool CFindDialog::FindInProject() {
     // Listing, a scan or a read under way goes on with the search once it ends.
     if (GetProjectFiles() == nullptr || IsBusy()) return false;
@@ -448,8 +438,18 @@ void CFindDialog::LeaveProjectFile() {
 }
 
 void CFindDialog::StartProjectListing() {
+    const bool listed = ListProjectFiles([this] {
+        ShowBusy(false);
+        ResumeSearch();
+    });
+    if (!listed) ShowBusy(true);
+}
+
+bool CFindDialog::ListProjectFiles(std::function<void()> then) {
     BeginListing(GetProjectFiles()->ProjectFilePath());
-    if (!ListProjectSlice()) ShowBusy(true);
+    if (ListProjectSlice()) return true;
+    afterListing_ = std::move(then);
+    return false;
 }
 
 void CFindDialog::BeginListing(const QString& projectPath) {
@@ -544,6 +544,7 @@ void CFindDialog::ForgetProjectScan() {
     awaitingFile_ = false;
     replaceAllRunning_ = false;
     listingSlice_.stop();
+    afterListing_ = nullptr;
     scanFrom_ = -1;
     scanMatch_ = -1;
     ReleaseProjectLists();

@@ -79,13 +79,22 @@ bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, cons
                                                          : TextFileHoldsMatch(file.path, engine);
 }
 
-std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
-                                    const ProjectScanPattern& pattern, const CStopFlag& stop) {
+FilesToReplace NewFilesToReplace(const ProjectScanList& files, std::unordered_set<std::string>& covered,
+                                 const ProjectScanPattern& pattern, const CStopFlag& stop) {
+    // A file the project lists twice is gone through twice, as the project lists it.
+    std::vector<int32_t> added;
+    for (size_t index = 0; index < files.size(); ++index)
+        if (!covered.contains(files[index].path)) added.push_back(int32_t(index));
+    for (const int32_t index : added) covered.insert(files[size_t(index)].path);
     CFindSearchEngine engine;
     PrepareScanEngine(engine, pattern, stop);
-    std::vector<int32_t> found;
-    for (size_t index = 0; index < files.size() && !stop.IsSet(); ++index)
-        if (FileHoldsMatch(files[index], engine, stop) && !stop.IsSet()) found.push_back(int32_t(index));
+    FilesToReplace found{{}, !added.empty()};
+    for (const int32_t index : added) {
+        if (stop.IsSet()) break;
+        const ProjectScanFile& file = files[size_t(index)];
+        if (file.shown || (FileHoldsMatch(file, engine, stop) && !stop.IsSet()))
+            found.indices.push_back(index);
+    }
     return found;
 }
 

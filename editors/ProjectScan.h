@@ -1,19 +1,22 @@
 #pragma once
 
-// Find in project looks through the project's files that no window shows off the UI thread: only a file
-// that holds a match is opened in a window, where the search goes on and shows it.
+// Find in project and Replace All over it look through the project's files that no window shows off the UI
+// thread: only a file that holds a match is opened in a window, where the search goes on and shows it.
 
+#include "platform/BackgroundWork.h"
 #include "shell/services/ProjectServices.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class CFindSearchEngine;
-class CStopFlag;
 
 struct ProjectScanFile {
     std::string path;
@@ -33,13 +36,25 @@ struct ProjectScanPattern {
 // that cannot be read counts as holding one: its window reports why, as it would without the scan.
 bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, const CStopFlag& stop);
 
-// The indices of the files that hold a match, in order; stopped, those found until then.
-std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
-                                    const ProjectScanPattern& pattern, const CStopFlag& stop);
-
-// The project's files as Find in project lists them, a slice at a time: the list grows without moving the
-// files listed before.
+// The project's files as Find in project and Replace All list them, a slice at a time: the list grows
+// without moving the files listed before.
 using ProjectScanList = std::deque<ProjectScanFile>;
+
+// A list of a large project's files is freed off the UI thread.
+template <typename List>
+void FreeOffUiThread(std::shared_ptr<List>& list) {
+    if (list) CBackgroundJobs::Launch([list = std::move(list)]() mutable { list.reset(); });
+}
+
+// The files Replace All over the project goes through among those listed: the indices, in order, of the
+// files a window shows and of those that hold a match, among the files whose paths were not covered yet
+// (those covered now). Any tells whether there were such files. Stopped, those found until then.
+struct FilesToReplace {
+    std::vector<int32_t> indices;
+    bool any = false;
+};
+FilesToReplace NewFilesToReplace(const ProjectScanList& files, std::unordered_set<std::string>& covered,
+                                 const ProjectScanPattern& pattern, const CStopFlag& stop);
 
 // The index of the first file from `from` on that holds a match, files.size() when none does; -1 when
 // stopped first.

@@ -95,7 +95,9 @@ CReplaceDialog::CReplaceDialog(QWidget* parent) : CFindDialog(EditorIds::IDD_REP
     connect(replaceEdit_, &QLineEdit::textEdited, this, [this] { OnReplaceTextChanged(); });
 }
 
-CReplaceDialog::~CReplaceDialog() = default;
+CReplaceDialog::~CReplaceDialog() {
+    ReleaseReplaceLists();
+}
 
 void CReplaceDialog::OnInitDialog() {
     if (IMainWindowServices* frame = GetMainWindowServices()) replaceText_ = frame->ReplaceFindText();
@@ -278,9 +280,17 @@ void CReplaceDialog::OnReplaceAll() {
 void CReplaceDialog::EndReplaceAll(bool stopped) {
     if (!replaceAllRunning_) return;
     ForgetProjectScan();
+    ReleaseReplaceLists();
     fileRun_ = {};
     QObject::disconnect(editorWatch_);
     TellReplaced(stopped);
+}
+
+void CReplaceDialog::ReleaseReplaceLists() {
+    FreeOffUiThread(listedProjectFiles_);
+    FreeOffUiThread(coveredProjectFiles_);
+    projectFiles_ = {};
+    nextProjectFile_ = 0;
 }
 
 void CReplaceDialog::TellReplaced(bool stopped) {
@@ -466,31 +476,37 @@ void CReplaceDialog::StartReplaceAllInProject() {
         return;
     }
     replacedProject_ = files->ProjectFilePath();
-    projectFiles_.clear();
-    coveredProjectFiles_.clear();
-    nextProjectFile_ = 0;
-    ScanForReplaceAll(files->GetSearchableFileItems());
+    ReleaseReplaceLists();
+    coveredProjectFiles_ = std::make_shared<std::unordered_set<std::string>>();
+    ListForReplaceAll();
 }
 
-void CReplaceDialog::ScanForReplaceAll(std::vector<ProjectFileItem> files) {
-    std::vector<ProjectScanFile> scanned;
-    for (const ProjectFileItem& item : files) {
-        coveredProjectFiles_.insert(item.path);
-        scanned.push_back({item.path, item.kind, !item.view.isNull()});
+void CReplaceDialog::ListForReplaceAll() {
+    if (ListProjectFiles([this] { ScanForReplaceAll(); })) ScanForReplaceAll();
+}
+
+void CReplaceDialog::ScanForReplaceAll() {
+    ProjectListing listing = std::exchange(listing_, {});
+    // Once the project has closed or another one opened, what is left of this one counts as removed.
+    IProjectFiles* files = GetProjectFiles();
+    if (files == nullptr || files->ProjectFilePath() != replacedProject_) {
+        FreeOffUiThread(listing.files);
+        EndReplaceAll(false);
+        return;
     }
-    auto found = std::make_shared<std::vector<int32_t>>();
-    work_.Start([scanned = std::move(scanned),
+    FreeOffUiThread(listedProjectFiles_);
+    listedProjectFiles_ = std::move(listing.files);
+    auto found = std::make_shared<FilesToReplace>();
+    work_.Start([listed = listedProjectFiles_, covered = coveredProjectFiles_,
                  pattern = ProjectScanPattern{findText_, matchCase_ == 0, regularExpression_ != 0},
-                 found](CStopFlag& stop) { *found = FilesWithMatch(scanned, pattern, stop); },
-                [this, found, files = std::move(files)] {
-                    // The files a window shows are replaced in their windows; of the others only those
-                    // holding a match.
-                    size_t at = 0;
-                    for (size_t index = 0; index < files.size(); ++index) {
-                        const bool match = at < found->size() && (*found)[at] == int32_t(index);
-                        if (match) ++at;
-                        if (match || !files[index].view.isNull()) projectFiles_.push_back(files[index]);
+                 found](CStopFlag& stop) { *found = NewFilesToReplace(*listed, *covered, pattern, stop); },
+                [this, found] {
+                    if (!found->any) {
+                        EndReplaceAll(false);
+                        return;
                     }
+                    projectFiles_ = std::move(found->indices);
+                    nextProjectFile_ = 0;
                     ReplaceInNextProjectFile();
                 });
 }
@@ -505,19 +521,16 @@ void CReplaceDialog::ReplaceInNextProjectFile() {
     if (files != nullptr && files->ProjectFilePath() != replacedProject_) files = nullptr;
     std::optional<ProjectFileItem> present;
     for (; nextProjectFile_ < projectFiles_.size(); ++nextProjectFile_) {
-        if (files != nullptr) present = files->FindSearchableFileItem(projectFiles_[nextProjectFile_].path);
+        const std::string& path = (*listedProjectFiles_)[size_t(projectFiles_[nextProjectFile_])].path;
+        if (files != nullptr) present = files->FindSearchableFileItem(path);
         if (present) break;
         ++skippedProjectFiles_;
     }
     if (!present) {
-        std::vector<ProjectFileItem> added;
-        if (files != nullptr)
-            for (ProjectFileItem& item : files->GetSearchableFileItems())
-                if (!coveredProjectFiles_.contains(item.path)) added.push_back(std::move(item));
-        if (added.empty())
+        if (files == nullptr)
             EndReplaceAll(false);
         else
-            ScanForReplaceAll(std::move(added));
+            ListForReplaceAll();
         return;
     }
     const ProjectFileItem item = *std::move(present);

@@ -5,6 +5,7 @@
 // while it rewrites texts.
 
 #include "editors/FindDialog.h"
+#include "editors/ProjectScan.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +15,6 @@
 #include <vector>
 
 class View;
-struct ProjectFileItem;
 
 // The editor's whole text as its file holds it; false when it cannot be had.
 bool EditorTextBytes(CTextEditWindow& editor, CText& text);
@@ -92,12 +92,16 @@ class CReplaceDialog : public CFindDialog {
     bool ReplaceDocumentProperties(CActionsWindow& window, bool& refused);
     bool ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused);
     bool ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused);
-    // Replace All in the project: the files no window shows are looked through off the UI thread; then the
-    // files that hold a match, and those windows show, are replaced one at a time, each opened (and read off
-    // the UI thread) when no window shows it.
+    // Replace All in the project: the project's files are listed a slice at a time between events, and
+    // those no window shows looked through off the UI thread; then the files that hold a match, and those
+    // windows show, are replaced one at a time, each opened (and read off the UI thread) when no window
+    // shows it.
     void StartReplaceAllInProject();
-    // Looks through the files off the UI thread, then goes on replacing with those that hold a match.
-    void ScanForReplaceAll(std::vector<ProjectFileItem> files);
+    // Lists the project's files, then goes on with those not gone through yet.
+    void ListForReplaceAll();
+    // Looks through the listed files not gone through yet off the UI thread, then goes on replacing with
+    // those that hold a match; ends once no such files are left.
+    void ScanForReplaceAll();
     void ReplaceInNextProjectFile();
     void ReplaceInProjectFile(const ProjectFileItem& item, View* view);
     // Replaces every match of the editor's text off the UI thread, taken by the editor in one undo step
@@ -109,6 +113,8 @@ class CReplaceDialog : public CFindDialog {
     void TellReplaced(bool stopped);
     // The document a Replace changes: the actions window's, else the project text view's.
     CVessaDocument* DocumentToChange() const;
+    // Lets Replace All's lists of the project's files go, off the UI thread.
+    void ReleaseReplaceLists();
 
     QString replaceText_;
     std::unique_ptr<class OutsideChangeCheckOff> quiet_;
@@ -126,12 +132,15 @@ class CReplaceDialog : public CFindDialog {
     bool findingAfterReplace_ = false;
     // Set while the editor whose text is replaced off the UI thread changes.
     QMetaObject::Connection editorWatch_;
-    // The project Replace All was asked for, the files it goes through and the next one's index.
+    // The project Replace All was asked for, the files as last listed, the indices of those it goes
+    // through and the next one's place among them.
     QString replacedProject_;
-    std::vector<ProjectFileItem> projectFiles_;
+    std::shared_ptr<const ProjectScanList> listedProjectFiles_;
+    std::vector<int32_t> projectFiles_;
     size_t nextProjectFile_ = 0;
-    // Every file Replace All has looked through, so that those added meanwhile are told apart.
-    std::unordered_set<std::string> coveredProjectFiles_;
+    // Every file Replace All has looked through, so that those added meanwhile are told apart; filled and
+    // read off the UI thread.
+    std::shared_ptr<std::unordered_set<std::string>> coveredProjectFiles_;
     // The files removed from the project before their turn came.
     int32_t skippedProjectFiles_ = 0;
     // The replacements of the running Replace All that a text took (a refused write counts none), and the

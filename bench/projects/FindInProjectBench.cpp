@@ -2,12 +2,13 @@
 // the UI thread from Find Next until the search has looked through every file, beside the same files read
 // and searched in one piece on the UI thread (as the dialog did before it looked through them off the UI
 // thread). 16 and 64 files of 1 MiB each. Then the same over many small files, 2,500 to 40,000, beside a
-// bare hash of their paths: the least work per file the UI thread can do.
+// bare hash of their paths: the least work per file the UI thread can do; and Replace All over them.
 
 #include "bench/BenchClock.h"
 #include "bench/PrivateFolder.h"
 #include "editors/FindDialog.h"
 #include "editors/ProjectScan.h"
+#include "editors/ReplaceDialog.h"
 #include "platform/BackgroundWork.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
@@ -21,7 +22,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -61,14 +65,18 @@ ProjectScanList WriteFiles(int count, qsizetype size) {
     return files;
 }
 
-// The files as the open project's searchable files while the bench runs; the end message (no program
-// opens the file holding the match here) is answered at once.
+// The files as the open project's searchable files while the bench runs; Replace All's question is
+// answered yes and the end messages (no program opens the file holding the match here) at once.
 class BenchProject : public IProjectFiles {
   public:
     BenchProject(int count, qsizetype size) : files(WriteFiles(count, size)) {
-        for (const ProjectScanFile& file : files) items.push_back({file.path, file.kind, nullptr});
+        for (const ProjectScanFile& file : files) {
+            indices.emplace(file.path, items.size());
+            items.push_back({file.path, file.kind, nullptr});
+        }
         SetProjectFiles(this);
-        SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
+        SetMessageBoxResponder(
+            [](const MessageBoxRequest& request) { return (request.style & MB_YESNO) != 0 ? IDYES : IDOK; });
     }
     ~BenchProject() override {
         SetProjectFiles(nullptr);
@@ -80,22 +88,47 @@ class BenchProject : public IProjectFiles {
     ProjectFileSlice SearchableFileItemsFrom(size_t position, size_t count) override {
         return SliceOf(items, position, count);
     }
+    // As the Project pane finds a file by its path, without going through the others.
+    std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) override {
+        const auto found = indices.find(path);
+        if (found == indices.end()) return std::nullopt;
+        return items[found->second];
+    }
 
     const ProjectScanList files;
     std::vector<ProjectFileItem> items;
+    std::unordered_map<std::string, size_t> indices;
 };
 
-Stretch LongestStretchOfFindNext() {
-    CFindDialog dialog;
+void SetControlText(CFindDialog& dialog, int control, const QString& text) {
+    static_cast<QLineEdit*>(FindControl(&dialog, control))->setText(text);
+}
+
+// From the click until the dialog's work has ended over the project's files.
+Stretch LongestStretchOfClick(CFindDialog& dialog, const std::function<void()>& click) {
     dialog.SetSearchScope(nullptr, nullptr, nullptr);
     dialog.OnInitDialog();
-    static_cast<QLineEdit*>(FindControl(&dialog, find_control::kFindText))->setText(QStringLiteral("needle"));
-    Stretch longest = Measured([&] { dialog.OnFindNext(); });
+    SetControlText(dialog, find_control::kFindText, QStringLiteral("needle"));
+    Stretch longest = Measured(click);
     while (dialog.IsBusy()) {
         const Stretch pass = Measured([] { QCoreApplication::processEvents(); });
         longest = {std::max(longest.wall, pass.wall), std::max(longest.cpu, pass.cpu)};
     }
     return longest;
+}
+
+Stretch LongestStretchOfFindNext() {
+    CFindDialog dialog;
+    return LongestStretchOfClick(dialog, [&] { dialog.OnFindNext(); });
+}
+
+// Replace All over the project, the question answered yes, then the search that follows its end message.
+Stretch LongestStretchOfReplaceAll() {
+    CReplaceDialog dialog;
+    return LongestStretchOfClick(dialog, [&] {
+        SetControlText(dialog, find_control::kReplaceText, QStringLiteral("pin"));
+        dialog.OnReplaceAll();
+    });
 }
 
 void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
@@ -127,7 +160,7 @@ void BM_LongestUiStretchOfFindInProject(benchmark::State& state) {
 BENCHMARK(BM_LongestUiStretchOfFindInProject)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Many small files, the match only at the end of the last; the peer hashes the files' paths once.
-void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
+void LongestUiStretchByFileCount(benchmark::State& state, Stretch (*longestStretch)()) {
     const BenchProject project(int(state.range(0)), 256);
     if (project.files.empty()) {
         state.SkipWithError("the files could not be written");
@@ -136,7 +169,7 @@ void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
     Stretch longest;
     double peer = 0;
     for (auto _ : state) {
-        const Stretch run = LongestStretchOfFindNext();
+        const Stretch run = longestStretch();
         longest = {std::max(longest.wall, run.wall), std::max(longest.cpu, run.cpu)};
         peer += Seconds([&] {
             std::unordered_set<std::string> paths;
@@ -149,13 +182,20 @@ void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
     state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
     state.counters["ratio"] = longest.wall / (peer / double(state.iterations()));
 }
-BENCHMARK(BM_LongestUiStretchOfFindInProjectByFileCount)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+void BM_LongestUiStretchOfFindInProjectByFileCount(benchmark::State& state) {
+    LongestUiStretchByFileCount(state, LongestStretchOfFindNext);
+}
+
+void BM_LongestUiStretchOfReplaceAllInProjectByFileCount(benchmark::State& state) {
+    LongestUiStretchByFileCount(state, LongestStretchOfReplaceAll);
+}
+
+void ByFileCount(benchmark::internal::Benchmark* bench) {
+    for (const int count : {2500, 5000, 10000, 20000, 40000}) bench->Arg(count);
+    bench->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(BM_LongestUiStretchOfFindInProjectByFileCount)->Apply(ByFileCount);
+BENCHMARK(BM_LongestUiStretchOfReplaceAllInProjectByFileCount)->Apply(ByFileCount);
 
 }  // namespace

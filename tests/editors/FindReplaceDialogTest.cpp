@@ -408,42 +408,59 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
 
 // Replace All takes each file as the project holds it when its turn comes, here while a window still reads
 // the first: a file removed from the project meanwhile is skipped and told, one added meanwhile is replaced.
+// Listed in one slice or in many between events, each file holding a match is replaced once, and only those.
 TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
-    const QString held = Folder() + "/held.txt";
-    const int writer = HeldPipe(held);
-    ASSERT_GE(writer, 0);
-    const QPointer<CTextEditDocument> reading = OpenInBackground(held);
-    ASSERT_NE(reading, nullptr);
-    project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
-    project_.Add(WriteFile("removed.txt", "x"), ProjectFileKind::TextFile);
-    const QString added = WriteFile("added.txt", "x");
-    MessageBoxRecorder boxes;
-    boxes.answer = IDYES;
-    CReplaceDialog dialog;
-    StartReplaceAllInProject(dialog, "x", "yy");
-    ASSERT_TRUE(dialog.IsBusy());
-    project_.items.pop_back();
-    project_.Add(added, ProjectFileKind::TextFile);
-    ASSERT_EQ(write(writer, "x", 1), 1);
-    close(writer);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
-    EXPECT_EQ(boxes.texts.last(),
-              "Replaced all occurrences (2).\n\nSkipped 1 file(s) removed from the project meanwhile.");
-    FlushDeletes();
-    QStringList shown;
-    QList<QPointer<CTextEditDocument>> documents;
-    for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<CTextEditView*>(widget)) {
-            shown << QFileInfo(view->GetTextDocument()->PathName()).fileName() + ": " + view->Editor().text();
-            documents << view->GetTextDocument();
+    constexpr int kFiles = 20;
+    for (const size_t perSlice : {size_t(1000), size_t(7)}) {
+        SCOPED_TRACE(perSlice);
+        const QString held = QStringLiteral("%1/held %2.txt").arg(Folder()).arg(perSlice);
+        const int writer = HeldPipe(held);
+        ASSERT_GE(writer, 0);
+        const QPointer<CTextEditDocument> reading = OpenInBackground(held);
+        ASSERT_NE(reading, nullptr);
+        project_.items.clear();
+        project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
+        project_.Add(WriteFile("removed.txt", "x"), ProjectFileKind::TextFile);
+        for (int number = 0; number < kFiles; ++number) {
+            const bool match = number == 4 || number == 15;
+            project_.Add(WriteFile(QStringLiteral("page%1.txt").arg(number), match ? "x-x" : "none"),
+                         ProjectFileKind::TextFile);
         }
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{"added.txt: yy", "held.txt: yy"}));
-    for (const QPointer<CTextEditDocument>& document : documents) {
-        document->SetModifiedFlag(false);
-        document->OnCloseDocument();
+        const QString added = WriteFile("added.txt", "x");
+        MessageBoxRecorder boxes;
+        boxes.answer = IDYES;
+        CReplaceDialog dialog;
+        dialog.SetFilesListedPerSlice(perSlice);
+        // The replacement holds the find text: a file replaced twice would count twice.
+        StartReplaceAllInProject(dialog, "x", "xx");
+        ASSERT_TRUE(dialog.IsBusy());
+        project_.items.erase(project_.items.begin() + 1);
+        project_.items.insert(
+            project_.items.begin() + 10,
+            ProjectFileItem{QFile::encodeName(added).toStdString(), ProjectFileKind::TextFile, nullptr});
+        ASSERT_EQ(write(writer, "x", 1), 1);
+        close(writer);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
+        EXPECT_EQ(boxes.texts.last(),
+                  "Replaced all occurrences (6).\n\nSkipped 1 file(s) removed from the project meanwhile.");
+        FlushDeletes();
+        QStringList shown;
+        QList<QPointer<CTextEditDocument>> documents;
+        for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<CTextEditView*>(widget)) {
+                shown << QFileInfo(view->GetTextDocument()->PathName()).fileName() + ": " +
+                             view->Editor().text();
+                documents << view->GetTextDocument();
+            }
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"added.txt: xx", QStringLiteral("held %1.txt: xx").arg(perSlice),
+                                      "page15.txt: xx-xx", "page4.txt: xx-xx"}));
+        for (const QPointer<CTextEditDocument>& document : documents) {
+            document->SetModifiedFlag(false);
+            document->OnCloseDocument();
+        }
+        FlushDeletes();
     }
-    FlushDeletes();
 }
 
 // Replace All goes no further than the project it was asked for: once that project is closed or another one
