@@ -366,15 +366,9 @@ TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
     MessageBoxRecorder boxes;
     for (const bool closeDialog : {false, true}) {
         SCOPED_TRACE(closeDialog ? "closing the dialog" : "pressing Stop");
-        auto dialog = std::make_unique<CFindDialog>();
-        dialog->SetSearchScope(nullptr, nullptr, nullptr);
-        dialog->OnInitDialog();
-        SetText(*dialog, kFindText, "needle");
-        dialog->OnFindTextChanged();
-        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
-        findNext->click();
+        std::unique_ptr<CFindDialog> dialog = StartBusyInProject("needle");
         ASSERT_TRUE(dialog->IsBusy());
-        EXPECT_EQ(findNext->text(), "&Stop");
+        QPushButton* findNext = FindNextButton(*dialog);
         if (closeDialog) {
             dialog.reset();
         } else {
@@ -488,14 +482,9 @@ TEST_F(FindTest, StopOrClosingTheDialogEndsTheListingOfTheProjectsFiles) {
     MessageBoxRecorder boxes;
     for (const bool closeDialog : {false, true}) {
         SCOPED_TRACE(closeDialog ? "closing the dialog" : "pressing Stop");
-        auto dialog = std::make_unique<CFindDialog>();
-        dialog->SetFilesListedPerSlice(1);
-        StartInProject(*dialog, "needle");
-        dialog->OnFindTextChanged();
-        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
-        findNext->click();
+        std::unique_ptr<CFindDialog> dialog = StartBusyInProject("needle", 1);
         ASSERT_TRUE(dialog->IsBusy());
-        EXPECT_EQ(findNext->text(), "&Stop");
+        QPushButton* findNext = FindNextButton(*dialog);
         if (closeDialog) {
             dialog.reset();
             for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();

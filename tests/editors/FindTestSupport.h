@@ -8,11 +8,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "actions/ActionItem.h"
@@ -105,6 +108,20 @@ class FindTest : public StartedAppTest {
         dialog.SetSearchScope(nullptr, nullptr, nullptr);
         dialog.OnInitDialog();
         SetText(dialog, find_control::kFindText, find);
+    }
+    // Find Next over the project's files clicked in a new dialog, found busy, its button turned to Stop.
+    std::unique_ptr<CFindDialog> StartBusyInProject(const QString& find, int filesListedPerSlice = 0) {
+        auto dialog = std::make_unique<CFindDialog>();
+        if (filesListedPerSlice > 0) dialog->SetFilesListedPerSlice(filesListedPerSlice);
+        StartInProject(*dialog, find);
+        dialog->OnFindTextChanged();
+        FindNextButton(*dialog)->click();
+        EXPECT_TRUE(dialog->IsBusy());
+        EXPECT_EQ(FindNextButton(*dialog)->text(), "&Stop");
+        return dialog;
+    }
+    static QPushButton* FindNextButton(CFindDialog& dialog) {
+        return static_cast<QPushButton*>(FindControl(&dialog, find_control::kFindNext));
     }
     // Replace All of find by replacement over the project's files, begun.
     void StartReplaceAllInProject(CReplaceDialog& dialog, const QString& find, const QString& replacement) {
