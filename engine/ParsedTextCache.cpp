@@ -638,12 +638,10 @@ uint64_t ParsedText::ParseCount() {
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {
     const std::string_view bytes(text, length);
     const size_t key = SampleKey(bytes);
-    std::shared_ptr<const ParsedText> kept = Candidate(bytes, key);
-    if (kept != nullptr && kept->Tags().Bytes() == bytes) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (Recent::iterator* entry = EntryOf(key, kept.get()))
-            recent_.splice(recent_.begin(), recent_, *entry);
-        return kept;
+    Found found = Candidate(bytes, key);
+    if (found.parsed != nullptr && found.parsed->Tags().Bytes() == bytes) {
+        Touch(found, key);
+        return std::move(found.parsed);
     }
     // Parsed outside the lock: another request may parse the same text meanwhile, and either form serves.
     auto parsed = std::make_shared<const ParsedText>(text, length);
@@ -665,67 +663,94 @@ size_t ParsedTextCache::SampleKey(std::string_view bytes) {
     return FullHash(std::string_view(sample, sizeof(sample))) ^ bytes.size();
 }
 
-std::shared_ptr<const ParsedText> ParsedTextCache::Candidate(std::string_view bytes, size_t key) const {
-    const auto sameLength = [&bytes](const Kept& kept) {
-        return kept.parsed->Tags().GetLength() == bytes.size();
-    };
-    std::shared_ptr<const ParsedText> found;
+size_t ParsedTextCache::Probe(size_t slot, size_t key, uint32_t length, size_t hash, bool ignoreHash) const {
+    for (;; slot = NextSlot(slot)) {
+        const Slot& at = slots_[slot];
+        if (at.length == 0 || (at.key == key && at.length == length && (ignoreHash || at.hash == hash)))
+            return slot;
+    }
+}
+
+ParsedTextCache::Found ParsedTextCache::Candidate(std::string_view bytes, size_t key) const {
+    const auto length = static_cast<uint32_t>(bytes.size());
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        size_t count = 0;
-        const auto [first, last] = byKey_.equal_range(key);
-        for (auto entry = first; entry != last; ++entry) {
-            if (!sameLength(*entry->second)) continue;
-            found = entry->second->parsed;
-            ++count;
-        }
-        if (count <= 1) return found;
+        if (slots_.empty()) return {};
+        const size_t first = Probe(HomeOf(key), key, length, 0, true);
+        if (slots_[first].length == 0) return {};
+        if (slots_[Probe(NextSlot(first), key, length, 0, true)].length == 0)
+            return {slots_[first].entry->parsed, first, generation_};
     }
     // Hashed outside the lock, as a long text may be.
     const size_t hash = FullHash(bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto [first, last] = byKey_.equal_range(key);
-    for (auto entry = first; entry != last; ++entry)
-        if (sameLength(*entry->second) && entry->second->hash == hash) return entry->second->parsed;
-    return nullptr;
+    const size_t slot = Probe(HomeOf(key), key, length, hash, false);
+    if (slots_[slot].length == 0) return {};
+    return {slots_[slot].entry->parsed, slot, generation_};
 }
 
-ParsedTextCache::Recent::iterator* ParsedTextCache::EntryOf(size_t key, const ParsedText* parsed) {
-    const auto [first, last] = byKey_.equal_range(key);
-    for (auto entry = first; entry != last; ++entry)
-        if (entry->second->parsed.get() == parsed) return &entry->second;
-    return nullptr;
+void ParsedTextCache::Touch(const Found& found, size_t key) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (found.generation == generation_) {
+        recent_.splice(recent_.begin(), recent_, slots_[found.slot].entry);
+        return;
+    }
+    // Slots moved meanwhile: the form is found again by its entry, if it is still kept.
+    for (size_t slot = HomeOf(key); slots_[slot].length != 0; slot = NextSlot(slot)) {
+        if (slots_[slot].entry->parsed != found.parsed) continue;
+        recent_.splice(recent_.begin(), recent_, slots_[slot].entry);
+        return;
+    }
 }
 
 void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed, size_t key) {
     // A text without tags (a value holding an "@") is found again as fast as it is parsed.
     if (parsed->Tags().TagCount() == 0) return;
-    // Besides the form: its entries in the list and the map, and the shared pointer's count.
-    constexpr size_t kEntryBytes = sizeof(Kept) + 4 * sizeof(void*) + 64;
+    // Besides the form: its entry in the list, its slot (at most half the table is used), and the shared
+    // pointer's count.
+    constexpr size_t kEntryBytes = sizeof(Kept) + 2 * sizeof(void*) + 2 * sizeof(Slot) + 32;
     const size_t bytes = parsed->MemoryBytes() + kEntryBytes;
     if (bytes > byteLimit_) return;
     const uint32_t length = parsed->Tags().GetLength();
     // Hashed once here, outside the lock, for the lookups that find several texts of one key.
     const size_t hash = FullHash(parsed->Tags().Bytes());
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto [first, last] = byKey_.equal_range(key);
-    for (auto entry = first; entry != last; ++entry)
-        if (entry->second->parsed->Tags().GetLength() == length && entry->second->hash == hash) return;
+    if (!slots_.empty() && slots_[Probe(HomeOf(key), key, length, hash, false)].length != 0) return;
     while (heldBytes_ + bytes > byteLimit_) Forget(std::prev(recent_.end()));
-    recent_.push_front({bytes, key, hash, std::move(parsed)});
-    byKey_.emplace(key, recent_.begin());
+    if (2 * (recent_.size() + 1) > slots_.size()) Grow();
+    recent_.push_front({bytes, key, std::move(parsed)});
+    slots_[Probe(HomeOf(key), key, length, hash, false)] = {key, hash, length, recent_.begin()};
     heldBytes_ += bytes;
 }
 
 void ParsedTextCache::Forget(Recent::iterator kept) {
-    const auto [first, last] = byKey_.equal_range(kept->key);
-    for (auto entry = first; entry != last; ++entry) {
-        if (entry->second != kept) continue;
-        byKey_.erase(entry);
-        break;
-    }
+    size_t slot = HomeOf(kept->key);
+    while (slots_[slot].entry != kept) slot = NextSlot(slot);
+    EmptySlot(slot);
     heldBytes_ -= kept->bytes;
     recent_.erase(kept);
+}
+
+void ParsedTextCache::EmptySlot(size_t slot) {
+    size_t hole = slot;
+    for (size_t next = NextSlot(hole); slots_[next].length != 0; next = NextSlot(next)) {
+        // A slot may fill the hole when the hole lies between its home and it.
+        const size_t mask = slots_.size() - 1;
+        if (((next - HomeOf(slots_[next].key)) & mask) < ((next - hole) & mask)) continue;
+        slots_[hole] = slots_[next];
+        hole = next;
+    }
+    slots_[hole] = Slot{};
+    ++generation_;
+}
+
+void ParsedTextCache::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slotBits_ = std::max(slotBits_ + 1, 4);
+    slots_.assign(size_t{1} << slotBits_, Slot{});
+    for (const Slot& slot : old)
+        if (slot.length != 0) slots_[Probe(HomeOf(slot.key), slot.key, slot.length, slot.hash, false)] = slot;
+    ++generation_;
 }
 
 size_t ParsedTextCache::HeldBytes() const {

@@ -411,7 +411,7 @@ class ParsedText {
 // costs far less than hashing them all). Only when several kept texts share a key is the whole text hashed,
 // so that a text is compared with one kept text at most. Shared by the requests of a server; a form found
 // stays valid for whoever holds it. A text is hashed and compared outside the lock, which guards only the
-// lists: a large page holds no other request up.
+// list and the table: a large page holds no other request up.
 class ParsedTextCache {
   public:
     // Room for the forms of a page of 16 MB and of the conditions in it: a form takes a few times its bytes.
@@ -431,27 +431,52 @@ class ParsedTextCache {
   private:
     struct Kept {
         size_t bytes = 0;
-        size_t key = 0;   // SampleKey of the form's text
-        size_t hash = 0;  // of all the form's text
+        size_t key = 0;  // SampleKey of the form's text
         std::shared_ptr<const ParsedText> parsed;
     };
     using Recent = std::list<Kept>;  // the last used first
+    // A kept form's place in the table, with what a look-up compares, so that a look-up reads one run of
+    // neighbouring slots and never the entries of the forms it passes over.
+    struct Slot {
+        size_t key = 0;
+        size_t hash = 0;      // of all the form's text
+        uint32_t length = 0;  // of the form's text; 0 for an empty slot (a kept form holds tags)
+        Recent::iterator entry;
+    };
+    // A kept form a look-up found, and where: its slot stays where it is until the table's generation
+    // changes.
+    struct Found {
+        std::shared_ptr<const ParsedText> parsed;
+        size_t slot = 0;
+        uint64_t generation = 0;
+    };
     // A key of the text's length and some of its bytes: its start, its end and words spread over it.
     static size_t SampleKey(std::string_view bytes);
     static size_t FullHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
     // The kept form whose text may be bytes: the one of their key and length, or when several share them,
-    // the one of their hash too; null when none is kept.
-    std::shared_ptr<const ParsedText> Candidate(std::string_view bytes, size_t key) const;
-    // The entry of the form parsed, null when it is no longer kept.
-    Recent::iterator* EntryOf(size_t key, const ParsedText* parsed);
+    // the one of their hash too; none when none is kept.
+    Found Candidate(std::string_view bytes, size_t key) const;
+    // The slot of the first form of key and length (and hash, unless ignoreHash) from slot on, or the
+    // empty slot that ends their run.
+    size_t Probe(size_t slot, size_t key, uint32_t length, size_t hash, bool ignoreHash) const;
+    size_t HomeOf(size_t key) const { return (key * 0x9E3779B97F4A7C15u) >> (64 - slotBits_); }
+    size_t NextSlot(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+    // Moves a form found by key to the front of the list, when it is still kept.
+    void Touch(const Found& found, size_t key);
     // Keeps a form unless one of a text of the same bytes is kept (parsed by another request meanwhile:
     // either form serves).
     void Keep(std::shared_ptr<const ParsedText> parsed, size_t key);
     void Forget(Recent::iterator kept);
+    // Empties a slot, moving the slots after it in its run back so that no run has a gap.
+    void EmptySlot(size_t slot);
+    // Doubles the table, keeping it at most half full.
+    void Grow();
 
     const size_t byteLimit_;
     mutable std::mutex mutex_;
     Recent recent_;
-    std::unordered_multimap<size_t, Recent::iterator> byKey_;
+    std::vector<Slot> slots_;
+    int slotBits_ = 0;
+    uint64_t generation_ = 0;  // moved on whenever a slot moves or empties
     size_t heldBytes_ = 0;
 };

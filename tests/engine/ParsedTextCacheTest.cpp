@@ -78,6 +78,34 @@ TEST(ParsedTextCache, TextEditedInPlaceNeverGetsTheFormOfItsOldBytes) {
     EXPECT_EQ(ParsedText::ParseCount(), parses);
 }
 
+// Many forms come and go through the cache's table, many of them sharing their sample key: every form the
+// cache still holds is found again without a parse, and the one used on every round is never the one let go.
+TEST(ParsedTextCache, FindsEveryKeptFormAfterManyComeAndGo) {
+    // Texts of one length and start whose number stands where no sample reads: a group shares a key.
+    const auto textOf = [](int i) {
+        std::string text = "<@VAR g" + std::to_string(i % 3) + ">" + std::string(1000, ' ');
+        text.replace(200, 3, std::to_string(100 + i % 900));
+        return text;
+    };
+    const size_t oneForm = ParsedText(textOf(0).data(), 1008).MemoryBytes();
+    ParsedTextCache cache(oneForm * 40);
+    const std::shared_ptr<const ParsedText> first = FindIn(cache, textOf(0));
+    constexpr int kTexts = 300;
+    for (int i = 1; i < kTexts; ++i) {
+        FindIn(cache, textOf(i));
+        ASSERT_EQ(FindIn(cache, textOf(0)), first) << i;
+    }
+    const size_t kept = cache.KeptForms();
+    ASSERT_GE(kept, 20u);
+    ASSERT_LT(kept, 40u);
+    const uint64_t parses = ParsedText::ParseCount();
+    for (int i = kTexts - 1; i > kTexts - static_cast<int>(kept); --i)
+        EXPECT_EQ(FindIn(cache, textOf(i))->Tags().Bytes(), textOf(i)) << i;
+    EXPECT_EQ(ParsedText::ParseCount(), parses);
+    EXPECT_EQ(FindIn(cache, textOf(1))->Tags().Bytes(), textOf(1));  // let go long ago: parsed again
+    EXPECT_EQ(ParsedText::ParseCount(), parses + 1);
+}
+
 using ParsedOnce = EngineTest;
 
 std::optional<ParsedText::Operand> OperandOf(const ParsedText& parsed, size_t tag, size_t slot) {
