@@ -33,6 +33,11 @@ qsizetype FindBeforeLineEnd(const QString& text, const QString& marker, qsizetyp
     return -1;
 }
 
+// A property line whose name begins with "Version" is read whole as the name: such a name has no value.
+bool IsNameToLineEnd(QStringView part) {
+    return part.startsWith(kVersion, Qt::CaseInsensitive);
+}
+
 uint32_t SixteenBits(const QString& number) {
     return uint32_t(atoi(number.toLatin1().constData())) & 0xFFFF;
 }
@@ -86,7 +91,7 @@ void ProjectEntryReader::ReadPropertyLine(qsizetype at, bool isFormat, QString& 
     const qsizetype blank = line.indexOf(u' ');
     if (blank < 0) return;
     const QString part = line.mid(blank + 1);
-    if (!part.startsWith(kVersion, Qt::CaseInsensitive)) {
+    if (!IsNameToLineEnd(part)) {
         const qsizetype nameEnd = part.indexOf(u' ');
         name = nameEnd < 0 ? part : part.left(nameEnd);
         value = nameEnd < 0 ? QString() : part.mid(nameEnd + 1);
@@ -213,10 +218,11 @@ ProjectFileContents ReadProjectFile(QByteArray bytes) {
 
 QByteArray WriteProjectFile(const ProjectFileContents& contents) {
     QByteArray bytes = ProjectHeaderBytes(contents.lineEnd);
-    // No blank follows a name without a value: one that begins with "Version" is read up to its line end,
-    // so the blank would become part of the name and grow at every save.
-    for (const auto& [name, value] : contents.properties)
-        bytes += "#Prop " + name + (value.isEmpty() ? QByteArray() : ' ' + value) + contents.lineEnd;
+    for (const auto& [name, value] : contents.properties) {
+        // A blank after a name read to its line end would become part of the name, growing at every save.
+        const bool nameAlone = value.isEmpty() && IsNameToLineEnd(QString::fromLatin1(name));
+        bytes += "#Prop " + name + (nameAlone ? QByteArray() : ' ' + value) + contents.lineEnd;
+    }
     if (!contents.properties.empty()) bytes += contents.lineEnd;
     for (const ProjectNode& node : contents.nodes) WriteNode(node, contents.lineEnd, bytes);
     if (contents.endsWithNul) bytes += '\0';

@@ -176,6 +176,7 @@ TEST(ProjectFileFormat, PropertiesWrittenReadBackAsTheSameProperties) {
                  {"#Prop Version ", "Version ", ""},
                  {"#Prop Plain", "Plain", ""},
                  {"#Prop Plain ", "Plain", ""},
+                 {"#Prop \r ", "\r", ""},
                  {"#Prop Greeting hello  ", "Greeting", "hello  "}};
     for (const auto& line : lines) {
         SCOPED_TRACE(line.line);
