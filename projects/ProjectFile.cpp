@@ -21,6 +21,7 @@
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -244,7 +245,13 @@ bool CProjectView::WriteOverFile(const QString& path, ProjectFileContents conten
         AfterWrites(retry);
         return true;
     }
-    const std::optional<bool> confirmed = watch_.ConfirmSaveOver(path, this, retry);
+    const std::optional<bool> confirmed =
+        watch_.ConfirmSaveOver(path, this, [view = QPointer<CProjectView>(this), retry] {
+            if (view != nullptr) view->writeAwaitsDigest_ = false;
+            retry();
+        });
+    // Put off until the file on disk is known, the write counts as under way meanwhile.
+    if (!confirmed.has_value()) writeAwaitsDigest_ = true;
     if (!confirmed.value_or(false)) return true;
     StartProjectWrite(path, std::move(contents));
     return true;
@@ -262,6 +269,7 @@ void CProjectView::StartProjectWrite(const QString& path, ProjectFileContents co
             return true;
         },
         [view = QPointer<CProjectView>(this), path, write, changes](bool written) {
+            if (written && view != nullptr) view->writtenChanges_ = std::max(view->writtenChanges_, changes);
             if (!written) {
                 // The change stays to be written; a project closed meanwhile is told of from the main window.
                 NoticeFor(view, AppFileIds::IDS_SAVE_WRITE_FAILED, MB_ICONSTOP, {path});
@@ -280,11 +288,18 @@ CFileWrites& CProjectView::FileWrites() {
 }
 
 bool CProjectView::IsWriting() const {
-    return FileWrites().IsBusy();
+    return FileWrites().IsBusy() || writeAwaitsDigest_;
 }
 
 void CProjectView::AfterWrites(std::function<void()> next) {
-    FileWrites().AfterWrites(std::move(next));
+    if (!writeAwaitsDigest_) {
+        FileWrites().AfterWrites(std::move(next));
+        return;
+    }
+    // The put-off write starts once the digest is in (it was waiting first), and this then waits for it.
+    watch_.AwaitDigest(projectPath_, [view = QPointer<CProjectView>(this), next = std::move(next)]() mutable {
+        if (view != nullptr) view->AfterWrites(std::move(next));
+    });
 }
 
 void CProjectView::MarkModified() {
@@ -388,7 +403,11 @@ void CProjectView::CloseProject(bool closeFiles, std::function<void()> closed) {
         if (closed) closed();
         return;
     }
-    if (closing_) return;
+    // The close under way decides; what would close the project again is told to wait for it.
+    if (closing_) {
+        NoticeFor(this, IDS_PROJECT_STILL_CLOSING, MB_ICONINFORMATION, {projectPath_});
+        return;
+    }
     closing_ = true;
     if (!SaveProjectFile()) ReportSaveFailure();
     AfterProjectWrites(
@@ -424,8 +443,11 @@ void CProjectView::AfterProjectWrites(std::function<void()> next) {
 
 bool CProjectView::CanDropChanges() {
     if (projectTitle_.isEmpty() || !modified_) return true;
-    return AskFor(this, IDS_CLOSE_LOSES_CHANGES, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {projectPath_}) ==
-           IDYES;
+    if (AskFor(this, IDS_CLOSE_LOSES_CHANGES, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {projectPath_}) != IDYES)
+        return false;
+    // Let go: nothing writes them later (the pane's end writes a project still modified).
+    modified_ = false;
+    return true;
 }
 
 void CProjectView::DropProject(bool closeFiles) {

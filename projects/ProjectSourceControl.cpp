@@ -126,6 +126,10 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     return 0;
 }
 
+bool CProjectView::BindingWritten() const {
+    return !bindingBefore_ || writtenChanges_ > bindingBefore_->changes;
+}
+
 void CProjectView::DropUnwrittenBinding() {
     if (!bindingBefore_) return;
     properties_.RemoveAll();

@@ -192,6 +192,8 @@ class CProjectView : public CCheckTreeCtrl,
     // Takes back the binding of the last ConnectToSourceControl when its file did not take it: the project
     // goes back to the properties it had, unwritten only when it was, and its marks follow.
     void DropUnwrittenBinding();
+    // Whether a write took the binding of the last ConnectToSourceControl (true without one).
+    bool BindingWritten() const;
     void RefreshItemStatus(const QString& path);
     void RefreshAllItemStatus();
     void OnCheckToggled(QTreeWidgetItem* item);
@@ -369,6 +371,10 @@ class CProjectView : public CCheckTreeCtrl,
     bool damaged_ = false;
     bool modified_ = false;
     bool closing_ = false;
+    // A save over a file changed on disk waits until the change is known.
+    bool writeAwaitsDigest_ = false;
+    // The changes the last successful write held.
+    uint64_t writtenChanges_ = 0;
     // Counts the changes, so that a write can tell whether one came while it ran.
     uint64_t changes_ = 0;
     // How the file ends its lines, and whether a NUL closes it: a change keeps the form it was read in.

@@ -494,7 +494,7 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     auto add = [this, view = QPointer<CProjectView>(view), working, workingFlags, workingWords, prompt,
                 bindsProject, writesBinding, files, reload]() mutable {
         // A binding whose write failed goes, the user told: the project stays as its file holds it.
-        if (writesBinding && view && view->IsModified()) {
+        if (writesBinding && view && !view->BindingWritten()) {
             CloseSourceControlProject();
             view->DropUnwrittenBinding();
             return 0;

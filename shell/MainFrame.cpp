@@ -248,7 +248,10 @@ void CMainFrame::SaveWindowLayout() const {
 }
 
 bool CMainFrame::CanClose() {
-    if (!MdiFrameWindow::CanClose()) return false;
+    if (!MdiFrameWindow::CanClose()) {
+        projectWrittenForClose_ = false;
+        return false;
+    }
     // The project's last change is written while a failure can still be told, once per leaving.
     if (IProjectView* project = ProjectTab()) {
         if (!std::exchange(projectWrittenForClose_, true)) project->SaveProjectFile();

@@ -39,6 +39,8 @@ inline constexpr ResourceId IDS_BAD_FOLDER_LABEL = 30185;
 inline constexpr ResourceId IDS_DESKTOP_OPEN_FAILED = 30186;
 // Closing a project whose last changes could not be written.
 inline constexpr ResourceId IDS_CLOSE_LOSES_CHANGES = 30187;
+// Another project asked for while the open one's close waits for its last write.
+inline constexpr ResourceId IDS_PROJECT_STILL_CLOSING = 30188;
 
 // Source control of the project and its files.
 inline constexpr ResourceId IDS_SCC_MENU_ADD = 12100;

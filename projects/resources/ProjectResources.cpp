@@ -58,6 +58,9 @@ const StringResource kStrings[] = {
     {IDS_CLOSE_LOSES_CHANGES,
      "The project's latest changes could not be written into %1: closing the project loses them.\n\nClose it "
      "anyway? Answer No to keep the project open with its changes."},
+    {IDS_PROJECT_STILL_CLOSING,
+     "The project %1 is still being closed: its last changes are being written. Open the other project once "
+     "it has closed."},
 };
 
 }  // namespace

@@ -406,8 +406,11 @@ TEST_F(ProjectSavingInBackgroundTest, AProjectWhoseLastWriteFailsStaysOpenWithIt
 }
 
 // While Close Project waits for its last write, nothing else starts on the project: the commands that would
-// close it again or change it are disabled, and a second close asks nothing of its own.
+// close it again or change it are disabled, and opening another project by another route is told to wait.
 TEST_F(ProjectSavingInBackgroundTest, ACloseWaitingForItsWriteDisablesWhatWouldCloseItAgain) {
+    const QString site = folder_.filePath("site.vep");
+    const QString other = folder_.filePath("other.vep");
+    Write("other.vep", BytesOf(site));
     ASSERT_NO_FATAL_FAILURE(LeaveUnwrittenChange());
     const auto enabled = [this](CommandId id) {
         CommandUI ui(id);
@@ -421,11 +424,13 @@ TEST_F(ProjectSavingInBackgroundTest, ACloseWaitingForItsWriteDisablesWhatWouldC
     ASSERT_NO_FATAL_FAILURE(FailWrite([&] {
         EXPECT_TRUE(frame_->OnCmdMsg(AppIds::ID_PROJECT_CLOSE, CommandPass::Run, nullptr));
         for (const CommandId id : commands) EXPECT_FALSE(enabled(id)) << id;
-        view_->CloseProject(true, [] { ADD_FAILURE() << "a second close went on"; });
+        // Another project opened meanwhile (a recent file, a dropped file) is told to wait.
+        frame_->OpenProject(other);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.asked.empty(); }));
     }));
-    ASSERT_EQ(boxes.asked.size(), 2) << boxes.Texts().join('\n').toStdString();
-    EXPECT_EQ(boxes.asked[1].text,
-              LoadResourceString(ProjectIds::IDS_CLOSE_LOSES_CHANGES).arg(folder_.filePath("site.vep")));
+    ASSERT_EQ(boxes.asked.size(), 3) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.asked[0].text, LoadResourceString(ProjectIds::IDS_PROJECT_STILL_CLOSING).arg(site));
+    EXPECT_EQ(boxes.asked[2].text, LoadResourceString(ProjectIds::IDS_CLOSE_LOSES_CHANGES).arg(site));
     EXPECT_TRUE(HoldsUnwrittenChange());
     for (const CommandId id : commands) EXPECT_TRUE(enabled(id)) << id;
 }
