@@ -76,6 +76,9 @@ class CActionItem : public IActionItem {
     }
     // The specification to read, which leaves the copy the last save wrote standing.
     const TQuerySpecification* Specification() const { return specification_.get(); }
+    // The specification for a search that only reads it (its search engine is set and cleared): not taken
+    // for an edit.
+    TQuerySpecification* SearchedSpecification() const { return specification_.get(); }
     void SetSpecification(TQuerySpecification* specification) override;
     void UpdateAttributes();
     uint16_t GetAttributeBits() const override { return attributeBits_; }

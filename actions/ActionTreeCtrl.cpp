@@ -292,27 +292,37 @@ std::vector<TQuerySpecification*> CActionTreeCtrl::CollectSpecifications() {
 
 void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedParent,
                                   std::vector<TQuerySpecification*>& out) {
-    CActionItem* item = ItemOf(node);
-    if (TQuerySpecification* specification = item->GetSpecification()) {
-        specification->SetName(item->StoredName());
-        item->SetContainersParentName();
+    // Read through the const accessors and named on the copies: collecting marks nothing edited, so the
+    // next save still copies only what was.
+    const CActionItem* item = ItemOf(node);
+    const TQuerySpecification* specification = item->Specification();
+    const CText storedName = item->StoredName();
+    if (specification != nullptr) {
         const int32_t type = item->GetType();
         const CText* continued =
             type == action_type::kElseIf || type == action_type::kElse
                 ? SecondContainerNameOfPreviousSibling(
                       node->parent(), node->parent() ? node->parent()->indexOfChild(node) : 0)
                 : nullptr;
-        specification->SetParentName(continued != nullptr ? *continued : inheritedParent);
-        out.push_back(CloneUnlinked(*specification));
+        TQuerySpecification* copy = CloneUnlinked(*specification);
+        if (copy != nullptr) {
+            copy->SetName(storedName);
+            copy->SetParentName(continued != nullptr ? *continued : inheritedParent);
+        }
+        out.push_back(copy);
     }
+    const auto containerCopy = [&](int32_t index) {
+        TQuerySpecification* copy = CloneUnlinked(*item->Container(index));
+        if (copy != nullptr && specification != nullptr) copy->SetParentName(storedName);
+        return copy;
+    };
     CText childrenParent = inheritedParent;
     if (item->GetContainerCount() > 0) {
-        childrenParent = item->GetContainer(0)->Name();
-        out.push_back(CloneUnlinked(*item->GetContainer(0)));
+        childrenParent = item->Container(0)->Name();
+        out.push_back(containerCopy(0));
     }
     for (int i = 0; i < node->childCount(); ++i) CollectNode(node->child(i), childrenParent, out);
-    for (int32_t i = 1; i < item->GetContainerCount(); ++i)
-        out.push_back(CloneUnlinked(*item->GetContainer(i)));
+    for (int32_t i = 1; i < item->GetContainerCount(); ++i) out.push_back(containerCopy(i));
 }
 
 std::optional<WrittenActions> CActionTreeCtrl::CollectWrittenActions() {

@@ -53,7 +53,7 @@ bool CFindDialog::FindInWindow() {
 
 bool CFindDialog::FindInActionWindow() {
     CActionItem* item = actionWindow_->GetActionItem();
-    TQuerySpecification* specification = item != nullptr ? item->GetSpecification() : nullptr;
+    TQuerySpecification* specification = item != nullptr ? item->SearchedSpecification() : nullptr;
     if (specification == nullptr) return false;
     actionWindow_->SaveAction();
     specification->SetSearchEngine(engine_.get());
@@ -232,7 +232,7 @@ bool CFindDialog::FindInActionNames() {
     }
     for (; actionIndex_ < items.size(); ++actionIndex_, newSearch_ = true) {
         CActionItem* item = items[actionIndex_];
-        TQuerySpecification* specification = item->GetSpecification();
+        TQuerySpecification* specification = item->SearchedSpecification();
         if (specification == nullptr) continue;
         specification->SetSearchEngine(engine_.get());
         const int16_t status = newSearch_ ? specification->FindInProperties(match_, 0, 0, 0)
@@ -297,7 +297,7 @@ bool CFindDialog::FindInDocumentProperties() {
 }
 
 bool CFindDialog::FindInAction(CActionItem& item) {
-    TQuerySpecification* specification = item.GetSpecification();
+    TQuerySpecification* specification = item.SearchedSpecification();
     if (specification == nullptr) return false;
     item.StoreOpenWindows();
     specification->SetSearchEngine(engine_.get());

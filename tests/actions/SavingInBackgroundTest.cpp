@@ -130,6 +130,34 @@ class SavingEditedInWindowsTest : public SavingInBackgroundTest {
     }
 };
 
+// Reading the window's actions, as a Find over the file does (it writes the whole model into the document
+// first), takes none of them for an edit: the next save copies again only the action edited.
+TEST_F(SavingEditedInWindowsTest, AFindOverTheFileLeavesTheOtherActionsTheirKeptCopies) {
+    Save();
+    ActionItemList& items = window_->GetActionItemList();
+    ASSERT_GE(items.size(), 2);
+    std::vector<uint64_t> serials;
+    for (const CActionItem* item : items) serials.push_back(item->WrittenSerial());
+    MessageBoxRecorder told;  // the search ends telling that nothing was found
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, QueryDocument());
+    dialog.OnInitDialog();
+    static_cast<QLineEdit*>(FindControl(&dialog, find_control::kFindText))->setText("matches nothing here");
+    dialog.OnFindNext();
+    ASSERT_TRUE(ProcessEventsUntil([&dialog] { return !dialog.IsBusy(); }));
+    EXPECT_EQ(told.texts.size(), 1);
+    CActionItem& edited = *items.back();
+    edited.GetSpecification()->SetComment(CText("Edited after a Find"));
+    QueryDocument()->SetModified(true);
+    Save();
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        if (items[at] == &edited)
+            EXPECT_NE(items[at]->WrittenSerial(), serials[size_t(at)]);
+        else
+            EXPECT_EQ(items[at]->WrittenSerial(), serials[size_t(at)]) << "action " << at;
+    }
+}
+
 // Whatever route an edit takes, the next save writes the file the window's whole model gives when every
 // action is copied afresh: byte for byte, with each action in its place and container.
 TEST_F(SavingEditedInWindowsTest, EverySaveWritesWhatTheWholeModelGives) {
