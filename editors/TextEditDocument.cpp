@@ -160,6 +160,8 @@ bool CTextEditDocument::WriteText(const QString& path, TextWrite& write) {
 }
 
 void CTextEditDocument::StartSaving(const QString& path, bool replace) {
+    // A save asked for under the last failure's notice is a write under way: a close waits for it.
+    tellingFailure_ = false;
     auto write = std::make_shared<TextWrite>();
     const bool ownFile = replace || QFileInfo(path).absoluteFilePath() == PathName();
     if (CTextEditWindow* editor = Editor()) {
