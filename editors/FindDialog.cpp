@@ -284,7 +284,11 @@ void CFindDialog::OnFindNext() {
     // The work under way goes on with the search when it ends.
     if (IsBusy()) return;
     TakePattern();
-    if (RefusesPattern()) return;
+    if (RefusesPattern()) {
+        // A listing made for the search refused is not the next search's: windows and files change meanwhile.
+        ReleaseProjectLists();
+        return;
+    }
     const bool startedAtTop = startAtTop_ != 0;
     const bool found = SearchStep();
     if (startedAtTop) {
