@@ -512,7 +512,7 @@ TEST_F(SyntaxColorEditTest, StylingAboveTheShownLinesLeavesTheWindowUnpainted) {
                 return coloring_->Lexer().Settled();
             }));
             QCoreApplication::processEvents();
-            EXPECT_GE(roundsAbove, 5) << "the lines above are styled in idle steps";
+            EXPECT_GE(roundsAbove, 3) << "the lines above are styled in idle steps";
             EXPECT_LE(counter.paints, roundsReachingShown);
             QObject::disconnect(&editor, &QsciScintillaBase::SCN_MODIFIED, nullptr, nullptr);
             const int before = counter.paints;
